@@ -1,0 +1,49 @@
+// Message ids of the launcher data block with the English texts that the
+// packer stores when a build does not give its own.
+// X(name, id, default text)
+#pragma once
+
+#define LAUNCHER_MESSAGES(X)                                                                       \
+    X(error_title, 1000, L"Error")                                                                 \
+    X(no_jvm, 1001,                                                                                \
+      L"No JVM could be found on your system.\nPlease define PLUMA_JAVA_HOME to point to an "      \
+      L"installed JDK or JRE or download a JRE from www.java.com.")                                \
+    X(path_jvm_damaged, 1002,                                                                      \
+      L"The JVM found in your path is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto "   \
+      L"point to an installed JDK or JRE.")                                                        \
+    X(env_jvm_invalid, 1003, L"The {0} environment variable does not\npoint to a working JDK or JRE.") \
+    X(jvm_damaged, 1004,                                                                           \
+      L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
+      L"an installed JDK or JRE.")                                                                 \
+    X(jvm_not_started, 1005,                                                                       \
+      L"The JVM could not be started. The maximum heap size (-Xmx) might be too large or an "      \
+      L"antivirus or firewall tool could block the execution.")                                    \
+    X(class_path_entry_missing, 1006, L"File or directory {0} not found or empty\n")               \
+    X(wrong_parameter_usage, 1007, L"Wrong Parameter Usage")                                       \
+    X(class_path_variable_missing, 1008, L"The environment variable {0} has to be defined")        \
+    X(internal_error, 1009, L"An internal error occurred (error code: {0})")                       \
+    X(main_class_missing, 1010, L"Couldn't load main class.")                                      \
+    X(main_method_missing, 1011, L"Main method not found.")                                        \
+    X(error, 1012, L"Error")                                                                       \
+    X(ok, 1013, L"Ok")                                                                             \
+    X(startup_error, 1014, L"An error occurred while starting up {0}:")                            \
+    X(no_temp_dir, 1015, L"You must be at least Poweruser to run this program.")                   \
+    X(no_jvm_bitness, 1016,                                                                        \
+      L"No JVM could be found on your system.\nPlease define PLUMA_JAVA_HOME to point to an "      \
+      L"installed {0}-bit JDK or JRE or download a JRE from www.java.com.")                        \
+    X(env_jvm_invalid_32, 1017,                                                                    \
+      L"The {0} environment variable does not\npoint to a working 32-bit JDK or JRE.")             \
+    X(env_jvm_invalid_64, 1018,                                                                    \
+      L"The {0} environment variable does not\npoint to a working 64-bit JDK or JRE.")             \
+    X(jvm_damaged_32, 1019,                                                                        \
+      L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
+      L"an installed 32-bit JDK or JRE.")                                                          \
+    X(jvm_damaged_64, 1020,                                                                        \
+      L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
+      L"an installed 64-bit JDK or JRE.")
+
+namespace MessageId {
+#define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;
+LAUNCHER_MESSAGES(LAUNCHER_MESSAGE_CONSTANT)
+#undef LAUNCHER_MESSAGE_CONSTANT
+}  // namespace MessageId
