@@ -1,0 +1,15 @@
+// Helpers shared by the packer's own sources; not part of the library API.
+#pragma once
+
+#include <string>
+
+namespace plmpack::detail {
+
+// An included file's name: one file name, optionally below one folder
+// ("lib\\a.jar"). The launcher creates at most one directory level.
+bool checkIncludedName(const std::string& name, std::string& error);
+
+// Path text as given by the user (UTF-8) joined the way the host expects.
+std::string joinPath(const std::string& base, const std::string& relative);
+
+}  // namespace plmpack::detail

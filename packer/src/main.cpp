@@ -1,0 +1,83 @@
+// plmpack command line: build a launcher from a TOML file and a stub, or
+// print the configuration carried by a built launcher.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+#include "plmpack/plmpack.h"
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "plmpack: %s\n", message.c_str());
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    CLI::App app{"Writes the launcher data block into a launcher stub, or reads it back."};
+    app.require_subcommand(1);
+
+    std::string configPath, stubPath, outPath, exePath, extractDir;
+    CLI::App* build = app.add_subcommand("build", "Build a launcher executable");
+    build->add_option("config", configPath, "Configuration file (TOML)")->required();
+    build->add_option("--stub", stubPath, "Launcher stub executable")->required();
+    build->add_option("-o,--output", outPath, "Executable to write")->required();
+
+    CLI::App* dump = app.add_subcommand("dump", "Print the configuration of a launcher as TOML");
+    dump->add_option("exe", exePath, "Built launcher executable")->required();
+    dump->add_option("--extract", extractDir, "Also write the included files below this folder");
+
+    CLI11_PARSE(app, argc, argv);
+
+    std::string error;
+    if (build->parsed()) {
+        if (!plmpack::buildFromFiles(configPath, stubPath, outPath, error)) return fail(error);
+        return 0;
+    }
+    std::vector<uint8_t> exe;
+    plmpack::LauncherConfig config;
+    if (!plmpack::readFile(exePath, exe, error)) return fail(error);
+    if (!plmpack::decodeExecutable(exe, config, error)) return fail(exePath + ": " + error);
+    if (!extractDir.empty() && !plmpack::extractIncludedFiles(config, extractDir, error))
+        return fail(error);
+    const std::string text = plmpack::configToToml(config);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Take the arguments as UTF-16 and hand them on as UTF-8, the encoding
+    // every path of the library uses; and keep "\n" in the dump as it is.
+    _setmode(_fileno(stdout), _O_BINARY);
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) {
+            const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+            if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &s[0], n, nullptr, nullptr);
+            s.resize(s.size() - 1);
+            args.push_back(s);
+        }
+        LocalFree(wide);
+        std::vector<char*> pointers;
+        for (auto& a : args) pointers.push_back(&a[0]);
+        pointers.push_back(nullptr);
+        return run(count, pointers.data());
+    }
+#endif
+    return run(argc, argv);
+}
