@@ -1,0 +1,60 @@
+#include "config/config_store.h"
+
+#include <climits>
+
+#include "launcher/format.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+
+std::map<int, std::string> configValues;
+std::map<int, std::wstring> messageTexts;
+
+std::string getConfigString(int id, size_t bufferSize) {
+    auto it = configValues.find(id);
+    if (it == configValues.end() || bufferSize == 0) return std::string();
+    const std::string& value = it->second;
+    if (value.size() > bufferSize - 1) {
+        logLine(L"ERROR: config string %d truncated (%d %d)", id, int(bufferSize), int(value.size()));
+        return value.substr(0, bufferSize - 1);
+    }
+    return value;
+}
+
+int parseDecimalInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > (long long)INT_MAX + 1) value = (long long)INT_MAX + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
+}
+
+int getConfigInt(int id) { return parseDecimalInt(getConfigString(id, kConfigBufferBytes)); }
+
+std::string dupConfigString(int id) {
+    auto it = configValues.find(id);
+    return it == configValues.end() ? std::string() : it->second;
+}
+
+std::wstring getConfigStringW(int id, size_t bufferChars) {
+    return widenBytes(getConfigString(id, bufferChars));
+}
+
+std::wstring getMessage(int id) {
+    auto it = messageTexts.find(id);
+    std::wstring text;
+    if (it != messageTexts.end() && !it->second.empty()) {
+        text = it->second;
+    } else {
+        text = getConfigStringW(id, kPathChars);
+    }
+    if (text.size() > kPathChars - 1) text.resize(kPathChars - 1);
+    return text;
+}

@@ -1,0 +1,9 @@
+// Narrow paths use the code page of the platform's file functions (ANSI
+// unless switched to OEM). A conversion that needs a replacement character
+// counts as failed, because the narrow path would name another file.
+#pragma once
+#include <string>
+
+unsigned fileApiCodePage();
+bool toFileApiNarrow(const std::wstring& wide, std::string& narrow);
+std::wstring fromFileApiNarrow(const std::string& narrow);

@@ -1,0 +1,53 @@
+// Path text rules that need no system call: relative test, backslash
+// collapsing, drive-root test, ASCII lower-casing.
+#pragma once
+#include <string>
+
+template <typename String>
+bool isRelativePathText(const String& path) {
+    size_t start = 0;
+    if (path.size() < 3) return true;
+    if (path[0] == '"') {
+        if (path.size() < 4) return true;
+        start = 1;
+    }
+    if (path[start + 1] == ':' && path[start + 2] == '\\') return false;
+    if (path[start] == '\\' && path[start + 1] == '\\') return false;
+    return true;
+}
+
+// Drops a backslash that follows a kept backslash, except right behind the
+// first character, so a leading UNC pair survives and other runs become one.
+template <typename String>
+void collapseBackslashesText(String& path) {
+    if (path.size() < 2) return;
+    String out;
+    out.reserve(path.size());
+    out.push_back(path[0]);
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '\\' && out.back() == '\\' && out.size() > 1) continue;
+        out.push_back(path[i]);
+    }
+    path.swap(out);
+}
+
+// A drive root such as C:\, C:\. or C:\.\. (which a find-first search does not report).
+template <typename String>
+bool isDriveRootText(const String& path) {
+    if (path.size() < 2) return false;
+    String tail = path.substr(1);
+    static const char* const roots[] = {":\\", ":\\.", ":\\.\\."};
+    for (const char* root : roots) {
+        String candidate;
+        for (const char* c = root; *c; ++c) candidate.push_back(typename String::value_type(*c));
+        if (tail == candidate) return true;
+    }
+    return false;
+}
+
+template <typename String>
+void lowerAsciiLetters(String& text) {
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') c = typename String::value_type(c - 'A' + 'a');
+    }
+}

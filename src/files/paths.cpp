@@ -1,0 +1,216 @@
+#include "files/paths.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "files/codepage.h"
+#include "files/path_text.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+
+namespace {
+
+std::string launcherPathA;
+std::wstring launcherPathW;
+bool launcherPathsDone = false;
+std::string dirA;
+std::wstring dirW;
+std::wstring dirAW;
+bool launcherDirsDone = false;
+
+bool endsWithExe(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    lowerAsciiLetters(tail);
+    return tail == ".exe";
+}
+
+std::wstring shortPathW(const std::wstring& path) {
+    std::vector<wchar_t> buffer(kPathChars);
+    DWORD n = GetShortPathNameW(path.c_str(), buffer.data(), DWORD(buffer.size()));
+    if (n == 0 || n >= buffer.size()) return std::wstring();
+    return std::wstring(buffer.data(), n);
+}
+
+void computeLauncherPaths() {
+    if (launcherPathsDone) return;
+    std::vector<wchar_t> module(kPathChars);
+    DWORD moduleLength = GetModuleFileNameW(nullptr, module.data(), DWORD(module.size()));
+    std::wstring moduleName(module.data(), moduleLength < module.size() ? moduleLength : 0);
+    std::vector<wchar_t> longForm(kPathChars);
+    DWORD longLength = GetLongPathNameW(moduleName.c_str(), longForm.data(), DWORD(longForm.size()));
+    DWORD lastError = GetLastError();
+    std::wstring longName(longForm.data(), longLength < longForm.size() ? longLength : 0);
+    logLine(L"init file name %s %s %d %d", moduleName.c_str(), longName.c_str(), int(longLength), int(lastError));
+    launcherPathW = longLength == 0 ? moduleName : longName;
+
+    std::string narrow;
+    if (toFileApiNarrow(launcherPathW, narrow) && endsWithExe(narrow)) {
+        launcherPathA = narrow;
+    } else if (toFileApiNarrow(shortPathW(launcherPathW), narrow) && endsWithExe(narrow)) {
+        launcherPathA = narrow;
+    } else {
+        std::vector<char> moduleA(kPathChars);
+        DWORD n = GetModuleFileNameA(nullptr, moduleA.data(), DWORD(moduleA.size()));
+        std::string moduleNameA(moduleA.data(), n < moduleA.size() ? n : 0);
+        std::vector<char> shortA(kPathChars);
+        DWORD s = GetShortPathNameA(moduleNameA.c_str(), shortA.data(), DWORD(shortA.size()));
+        launcherPathA = (s > 0 && s < shortA.size()) ? std::string(shortA.data(), s) : moduleNameA;
+    }
+    collapseBackslashesW(launcherPathW);
+    collapseBackslashesA(launcherPathA);
+    launcherPathsDone = true;
+}
+
+std::string fullPathA(const std::string& path) {
+    std::vector<char> buffer(kPathChars);
+    DWORD n = GetFullPathNameA(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (n == 0 || n >= buffer.size()) return path;
+    return std::string(buffer.data(), n);
+}
+
+std::wstring fullPathW(const std::wstring& path) {
+    std::vector<wchar_t> buffer(kPathChars);
+    DWORD n = GetFullPathNameW(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (n == 0 || n >= buffer.size()) return path;
+    return std::wstring(buffer.data(), n);
+}
+
+template <typename String>
+String directoryOf(const String& fullPath) {
+    size_t slash = fullPath.find_last_of('\\');
+    return slash == String::npos ? String() : fullPath.substr(0, slash + 1);
+}
+
+template <typename String>
+void capToPathBuffer(String& s) {
+    if (s.size() > kPathChars - 1) s.resize(kPathChars - 1);
+}
+
+}  // namespace
+
+const std::string& getLauncherPathA() {
+    computeLauncherPaths();
+    return launcherPathA;
+}
+
+const std::wstring& getLauncherPathW() {
+    computeLauncherPaths();
+    return launcherPathW;
+}
+
+void initLauncherDirs() {
+    if (launcherDirsDone) return;
+    dirA = directoryOf(fullPathA(getLauncherPathA()));
+    dirAW.clear();
+    for (char c : dirA) dirAW.push_back(wchar_t(static_cast<unsigned char>(c)));
+    dirW = directoryOf(fullPathW(getLauncherPathW()));
+    launcherDirsDone = true;
+}
+
+const std::string& launcherDirA() {
+    initLauncherDirs();
+    return dirA;
+}
+const std::wstring& launcherDirW() {
+    initLauncherDirs();
+    return dirW;
+}
+const std::wstring& launcherDirAW() {
+    initLauncherDirs();
+    return dirAW;
+}
+
+bool findFileA(const std::string& path, uint64_t* lastWrite) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    if (lastWrite) {
+        *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    }
+    FindClose(find);
+    return true;
+}
+
+bool findFileW(const std::wstring& path, uint64_t* lastWrite) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    if (lastWrite) {
+        *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    }
+    FindClose(find);
+    return true;
+}
+
+bool fileExistsA(const std::string& path) { return isDriveRootText(path) || findFileA(path); }
+bool fileExistsW(const std::wstring& path) { return isDriveRootText(path) || findFileW(path); }
+
+bool isRelativePathA(const std::string& path) { return isRelativePathText(path); }
+bool isRelativePathW(const std::wstring& path) { return isRelativePathText(path); }
+
+void collapseBackslashesW(std::wstring& path) { collapseBackslashesText(path); }
+
+void collapseBackslashesA(std::string& path) {
+    std::wstring wide = fromFileApiNarrow(path);
+    collapseBackslashesText(wide);
+    std::string back;
+    if (toFileApiNarrow(wide, back)) path = back;
+}
+
+void toLowerPathA(std::string& path) {
+    std::wstring wide = fromFileApiNarrow(path);
+    lowerAsciiLetters(wide);
+    std::string back;
+    if (toFileApiNarrow(wide, back)) path = back;
+}
+
+std::string resolvePathA(const std::string& path, const std::string* baseFile) {
+    std::string out;
+    if (isRelativePathA(path)) out = baseFile ? directoryOf(fullPathA(*baseFile)) : launcherDirA();
+    out += path;
+    collapseBackslashesA(out);
+    capToPathBuffer(out);
+    return out;
+}
+
+std::wstring resolvePathW(const std::wstring& path, bool useNarrowDir, const std::wstring* baseFile) {
+    std::wstring out;
+    if (isRelativePathW(path)) {
+        out = baseFile ? directoryOf(fullPathW(*baseFile)) : (useNarrowDir ? launcherDirAW() : launcherDirW());
+    }
+    out += path;
+    collapseBackslashesW(out);
+    capToPathBuffer(out);
+    return out;
+}
+
+std::string normalizePathA(const std::string& path, bool keepCase) {
+    std::string out = fullPathA(resolvePathA(path));
+    if (!keepCase) toLowerPathA(out);
+    collapseBackslashesA(out);
+    capToPathBuffer(out);
+    return out;
+}
+
+std::wstring normalizePathW(const std::wstring& path, bool useNarrowDir, bool keepCase) {
+    std::wstring out = fullPathW(resolvePathW(path, useNarrowDir));
+    if (!keepCase) lowerAsciiLetters(out);
+    collapseBackslashesW(out);
+    capToPathBuffer(out);
+    return out;
+}
+
+bool readFirstLine(std::string& line, FILE* file) {
+    line.clear();
+    if (file == nullptr) return false;
+    std::vector<char> buffer(kPathChars);
+    bool read = fgets(buffer.data(), int(buffer.size()), file) != nullptr;
+    if (read) {
+        line = buffer.data();
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    }
+    fclose(file);
+    return read;
+}

@@ -1,0 +1,57 @@
+#include "launcher/launcher_options.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "files/paths.h"
+#include "launcher/format.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+#include "shared/process_state.h"
+
+namespace {
+constexpr DWORD kShortPathChars = 260;
+}
+
+void applyWorkingDirectory() {
+    std::wstring dir = getConfigStringW(ConfigKey::working_directory, kPathChars);
+    if (dir.empty()) {
+        logLine(L"working directory unchanged");
+        return;
+    }
+    std::wstring path = normalizePathW(dir, true, true);
+    SetCurrentDirectoryW(path.c_str());
+    logLine(L"change working directory to %s", path.c_str());
+}
+
+void showLogPrompt() {
+    const wchar_t* logPath = getLogFilePath();
+    std::wstring text = formatW(kPathChars - 1,
+                                L"The following log file will be created:\n\n%s\n\nDo you want to open an Explorer window?",
+                                logPath ? logPath : L"");
+    if (MessageBoxW(nullptr, text.c_str(), productName.c_str(), MB_YESNO) != IDYES) return;
+    wchar_t shortLog[kShortPathChars] = {0};
+    DWORD n = logPath ? GetShortPathNameW(logPath, shortLog, kShortPathChars) : 0;
+    if (n == 0 || n >= kShortPathChars) shortLog[0] = 0;
+    wchar_t windowsDir[kShortPathChars] = {0};
+    UINT w = GetWindowsDirectoryW(windowsDir, kShortPathChars);
+    if (w == 0 || w >= kShortPathChars) windowsDir[0] = 0;
+    std::wstring command = formatW(kPathChars - 1, L"%s\\explorer.exe /select,%s", windowsDir, shortLog);
+    logLine(L"calling %s", command.c_str());
+    std::vector<wchar_t> mutableCommand(command.begin(), command.end());
+    mutableCommand.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                        nullptr, &startup, &process)) {
+        logLine(L"could not open explorer window %d", int(GetLastError()));
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}

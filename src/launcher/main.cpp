@@ -1,0 +1,77 @@
+// Entry point and the fixed order of the start-up steps.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "config/launcher_file.h"
+#include "launcher/command_line.h"
+#include "launcher/errors.h"
+#include "launcher/launcher_options.h"
+#include "launcher/log.h"
+#include "launcher/process_control.h"
+#include "shared/process_state.h"
+
+namespace {
+
+constexpr size_t kProductKindBuffer = 2;  // only the first character counts
+
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+void initLauncher(TokenList& arguments) {
+    launcherTempDir.clear();
+    if (takeLogOption(arguments)) createLogRequested = true;
+    loadLauncherData(arguments);
+    std::string kind = getConfigString(ConfigKey::product_kind, kProductKindBuffer);
+    productKind = kind.empty() ? 0 : kind[0];
+    productName = productKind == 'e' ? L"pluma" : L"tarnwheel";
+    if (!languageRestart) applyWorkingDirectory();
+    if (createLogRequested) showLogPrompt();
+}
+
+// "-q", "-c" and "-console", each only with the keys that enable it.
+void handleConsoleOptions(const TokenList& arguments) {
+    const bool restrict = getConfigInt(ConfigKey::restrict_dll_search) != 0;
+    const bool console = getConfigInt(ConfigKey::accept_console_option) != 0;
+    if (!restrict && !console) return;
+    for (const std::wstring& token : arguments) {
+        if (token == L"-q" && restrict) {
+            disableDialogs();
+        } else if (token == L"-console") {
+            attachParentConsole();
+        } else if (token == L"-c" && restrict) {
+            disableDialogs();
+            if (attachParentConsole()) break;
+            MessageBoxW(nullptr, L"Error: Could not allocate console.", L"tarnwheel", MB_OK);
+            exitLauncher(1);
+        }
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    const char* raw = commandLine ? commandLine : "";
+    if (raw[0] != 0 && std::strcmp(raw, "__twl_reboot") == 0) {
+        rebootSystem();
+        return 0;
+    }
+    if (startsWith(raw, "__twl_lang_restart")) languageRestart = true;
+    if (startsWith(raw, "-q_twl_internal")) disableDialogs();
+
+    tokenizeCommandLine(GetCommandLineW(), launcherArguments);
+    initLauncher(launcherArguments);
+
+    if (getConfigInt(ConfigKey::restrict_dll_search) != 0) {
+        restrictDllSearchPath();
+        LoadLibraryW(L"davhlpr.dll");
+        LoadLibraryW(L"fwbase.dll");
+    }
+    loadCommonControls();
+    handleConsoleOptions(launcherArguments);
+
+    launcherArguments.clear();
+    return 0;
+}
