@@ -1,0 +1,135 @@
+// Building from files: included files, dump/extract/rebuild, and failures
+// that must leave no output behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/config_keys.h"
+#include "plmpack/plmpack.h"
+#include "test_support.h"
+
+using plmpack::LauncherConfig;
+using testsupport::TempDir;
+
+namespace {
+
+void write(const std::string& path, const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(plmpack::writeFile(path, std::vector<uint8_t>(text.begin(), text.end()), error))
+        << error;
+}
+
+std::vector<uint8_t> read(const std::string& path) {
+    std::vector<uint8_t> data;
+    std::string error;
+    EXPECT_TRUE(plmpack::readFile(path, data, error)) << error;
+    return data;
+}
+
+size_t fileCount(const TempDir& dir) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.str())) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+class BuildFromFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto stub = testsupport::makePe({{0x400, 0x200}}, 0x680);  // with an old tail
+        std::string error;
+        ASSERT_TRUE(plmpack::writeFile(dir.file("stub.exe"), stub, error)) << error;
+        std::filesystem::create_directories(dir.file("jars"));
+        write(dir.file("jars/a.jar"), std::string("PK\x03\x04\0\xff", 6));
+        write(dir.file("b.txt"), "");
+    }
+    TempDir dir;
+};
+
+TEST_F(BuildFromFiles, CarriesIncludedFilesAndRebuildsFromTheDump) {
+    write(dir.file("app.toml"),
+          "[config]\napp_name = \"App\"\n"
+          "[[include]]\nsource = \"jars/a.jar\"\nname = \"lib\\\\a.jar\"\n"
+          "[[include]]\nsource = \"b.txt\"\nname = \"b.txt\"\n");
+    std::string error;
+    ASSERT_TRUE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"),
+                                        dir.file("app.exe"), error))
+        << error;
+    const auto exe = read(dir.file("app.exe"));
+    LauncherConfig c;
+    ASSERT_TRUE(plmpack::decodeExecutable(exe, c, error)) << error;
+    // The stub's old tail is gone: image, block, then 8 + 6 and 8 + 0 bytes of files.
+    EXPECT_EQ(exe.size(), 0x600 + plmpack::encodeBlock(c).size() + 14 + 8);
+    EXPECT_EQ(*c.get(ConfigKey::included_file_count), "2");
+    EXPECT_EQ(*c.get(ConfigKey::included_file_names), "lib\\a.jar;b.txt");
+    ASSERT_EQ(c.includedFiles.size(), 2u);
+    EXPECT_EQ(c.includedFiles[0], (plmpack::IncludedFile{"lib\\a.jar", {'P', 'K', 3, 4, 0, 0xFF}}));
+    EXPECT_EQ(c.includedFiles[1], (plmpack::IncludedFile{"b.txt", {}}));
+
+    // dump --extract: the files land where the dumped TOML's sources point.
+    std::filesystem::create_directories(dir.file("out"));
+    ASSERT_TRUE(plmpack::extractIncludedFiles(c, dir.file("out"), error)) << error;
+    const std::string dumped = plmpack::configToToml(c);
+    EXPECT_NE(dumped.find("name = \"lib\\\\a.jar\"\nsource = \"lib/a.jar\"\n# 6 bytes\n"),
+              std::string::npos)
+        << dumped;
+    EXPECT_EQ(dumped.find("included_file"), std::string::npos) << dumped;
+    write(dir.file("out/app.toml"), dumped);
+    ASSERT_TRUE(plmpack::buildFromFiles(dir.file("out/app.toml"), dir.file("stub.exe"),
+                                        dir.file("again.exe"), error))
+        << error;
+    EXPECT_EQ(read(dir.file("again.exe")), exe);
+}
+
+TEST_F(BuildFromFiles, FailuresLeaveNoOutput) {
+    struct Case {
+        const char* toml;  // nullptr: no configuration file at all
+        const char* stub;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[config]\napp_nmae = \"x\"\n", "stub.exe", "unknown configuration key 'app_nmae'"},
+        {"[config]\napp_type = true\n", "stub.exe", "'app_type' (107) must be an integer"},
+        {"[[include]]\nsource = \"b.txt\"\nname = \"a\\\\b\\\\c\"\n", "stub.exe",
+         "more than one directory level"},
+        {"[config]\nincluded_file_count = 1\n[[include]]\nsource = \"b.txt\"\nname = \"b\"\n",
+         "stub.exe", "2002 is set twice"},
+        {"", "missing-stub.exe", "cannot open"},
+        {"", "b.txt", "MZ"},
+        {nullptr, "stub.exe", "cannot open"},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove(dir.file("app.toml"), ec);
+        if (c.toml) write(dir.file("app.toml"), c.toml);
+        const size_t before = fileCount(dir);
+        std::string error;
+        EXPECT_FALSE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file(c.stub),
+                                             dir.file("app.exe"), error))
+            << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe"))) << c.error;
+        EXPECT_EQ(fileCount(dir), before) << c.error;  // no temporary file either
+    }
+}
+
+TEST(WriteFile, ReplacesAnExistingFile) {
+    TempDir dir;
+    write(dir.file("f"), "first, longer content");
+    write(dir.file("f"), "second");
+    const auto data = read(dir.file("f"));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "second");
+    EXPECT_EQ(fileCount(dir), 1u);
+}
+
+TEST(WriteFile, FailsIntoAMissingFolder) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(plmpack::writeFile(dir.file("no/such/f"), {1}, error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_EQ(fileCount(dir), 0u);
+}
+
+}  // namespace
