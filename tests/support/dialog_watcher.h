@@ -1,0 +1,35 @@
+// Watches for message boxes of one process, reads their title and text and
+// answers them with a button (needs a display: tests run under Xvfb).
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SeenDialog {
+    std::wstring title;
+    std::wstring text;
+};
+
+class DialogWatcher {
+public:
+    // button: the command id to answer with (IDOK, IDYES, IDNO, ...).
+    DialogWatcher(unsigned long processId, int button);
+    ~DialogWatcher();
+    // Stops watching and returns every dialog seen, in order.
+    std::vector<SeenDialog> stop();
+
+private:
+    void watch();
+    unsigned long processId_;
+    int button_;
+    std::atomic<bool> running_{true};
+    std::mutex mutex_;
+    std::vector<SeenDialog> seen_;
+    std::vector<void*> answered_;
+    std::thread thread_;
+};
+
+// True when the tests can show real windows (an X display is set for the emulator).
+bool displayAvailable();

@@ -1,0 +1,201 @@
+#include "support/install_dir.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "config/config_keys.h"
+
+namespace {
+std::atomic<int> counter{0};
+
+std::wstring testRoot() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"PLUMA_TEST_ROOT", buffer, MAX_PATH);
+    std::wstring root;
+    if (n > 0 && n < MAX_PATH) {
+        root = buffer;
+    } else {
+        GetTempPathW(MAX_PATH, buffer);
+        root = buffer;
+    }
+    if (!root.empty() && root.back() != L'\\') root += L'\\';
+    CreateDirectoryW(root.c_str(), nullptr);
+    return root;
+}
+}  // namespace
+
+std::wstring testBinDir() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    std::wstring path(buffer, n);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::wstring stubPath() { return testBinDir() + L"launcher.exe"; }
+
+std::vector<uint8_t> readBytes(const std::wstring& path) {
+    std::vector<uint8_t> data;
+    std::string error;
+    plmpack::readFile(narrow(path), data, error);
+    return data;
+}
+
+bool writeBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+void removeTree(const std::wstring& path) {
+    std::wstring dir = path;
+    if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = dir + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+InstallDir::InstallDir() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    }
+    path_ = testRoot() + widen(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(counter++) + L"\\";
+    removeTree(path_);
+    CreateDirectoryW(path_.c_str(), nullptr);
+    temp_ = path_ + L"tmp\\";
+    CreateDirectoryW(temp_.c_str(), nullptr);
+    config.set(ConfigKey::app_type, "0");
+    config.addDefaultMessages();
+}
+
+InstallDir::~InstallDir() {
+    if (GetEnvironmentVariableW(L"PLUMA_KEEP_TEST_DIRS", nullptr, 0) == 0) removeTree(path_);
+}
+
+void InstallDir::makeDir(const std::wstring& relative) const { CreateDirectoryW(file(relative).c_str(), nullptr); }
+
+void InstallDir::write(const std::wstring& relative, const std::string& bytes) const {
+    ASSERT_TRUE(writeBytes(file(relative), bytes)) << narrow(file(relative));
+}
+
+bool InstallDir::exists(const std::wstring& relative) const {
+    return GetFileAttributesW(file(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool InstallDir::pack() {
+    std::vector<uint8_t> exe;
+    std::string error;
+    bool ok = plmpack::buildExecutable(readBytes(stubPath()), config, exe, error) &&
+              plmpack::writeFile(narrow(exePath()), exe, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+bool InstallDir::packRaw(const std::vector<uint8_t>& tail) {
+    std::vector<uint8_t> exe;
+    std::string error;
+    bool ok = plmpack::appendAfterImage(readBytes(stubPath()), tail, exe, error) &&
+              plmpack::writeFile(narrow(exePath()), exe, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+ProcessOptions InstallDir::options(const std::wstring& arguments) const {
+    ProcessOptions options;
+    options.commandLine = L"\"" + exePath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    std::wstring temp = temp_.substr(0, temp_.size() - 1);
+    options.setEnv[L"TMP"] = temp;
+    options.setEnv[L"TEMP"] = temp;
+    options.unsetEnv = {L"TARNWHEEL_LOG", L"PLUMA_LOG", L"PLUMA_JAVA_HOME", L"TARNWHEEL_JAVA_HOME",
+                        L"JAVA_HOME", L"JDK_HOME"};
+    return options;
+}
+
+ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extra) const {
+    ProcessOptions options = this->options(arguments);
+    if (!extra.commandLine.empty()) options.commandLine = extra.commandLine;
+    for (const auto& kv : extra.setEnv) options.setEnv[kv.first] = kv.second;
+    for (const auto& name : extra.unsetEnv) options.unsetEnv.push_back(name);
+    options.workingDirectory = extra.workingDirectory;
+    options.timeoutMs = extra.timeoutMs;
+    options.hidden = extra.hidden;
+    return runProcess(exePath(), options);
+}
+
+std::vector<std::wstring> InstallDir::tempEntries() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((temp_ + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+std::vector<std::wstring> InstallDir::logFiles() const {
+    std::vector<std::wstring> logs;
+    for (const std::wstring& name : tempEntries()) {
+        if (name.rfind(L"twl_nlog_", 0) == 0) logs.push_back(name);
+    }
+    return logs;
+}
+
+std::string InstallDir::logText(int number) const {
+    std::vector<uint8_t> bytes = readBytes(temp_ + L"twl_nlog_" + std::to_wstring(number) + L".log");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> InstallDir::logLines(int number) const { return splitLogLines(logText(number)); }
+
+std::vector<std::string> splitLogLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string body = text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find("\r\n", start);
+        std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // "[s:ms] " prefix
+        if (line.size() > 2 && line[0] == '[') {
+            size_t close = line.find("] ");
+            if (close != std::string::npos && line.find_first_not_of("0123456789:-", 1) == close) {
+                line = line.substr(close + 2);
+            }
+        }
+        lines.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines) {
+        if (l == line) return true;
+    }
+    return false;
+}

@@ -1,0 +1,67 @@
+// One fixture for end-to-end tests: a fresh install directory with a packed
+// launcher in it (stub + data block + included files), a private temporary
+// directory for the launcher, and helpers to run it and read its log.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "plmpack/plmpack.h"
+#include "support/process_runner.h"
+
+// The folder that holds the test executables and the built launcher stub.
+std::wstring testBinDir();
+std::wstring stubPath();
+std::vector<uint8_t> readBytes(const std::wstring& path);
+bool writeBytes(const std::wstring& path, const std::string& bytes);
+
+class InstallDir {
+public:
+    InstallDir();
+    ~InstallDir();
+    InstallDir(const InstallDir&) = delete;
+    InstallDir& operator=(const InstallDir&) = delete;
+
+    // The directory, with a trailing backslash.
+    const std::wstring& path() const { return path_; }
+    std::wstring file(const std::wstring& relative) const { return path_ + relative; }
+    // The launcher's private temporary root (TMP and TEMP point here), trailing backslash.
+    const std::wstring& tempRoot() const { return temp_; }
+
+    void makeDir(const std::wstring& relative) const;
+    void write(const std::wstring& relative, const std::string& bytes) const;
+    bool exists(const std::wstring& relative) const;
+
+    // Configuration of the launcher that pack() writes; starts as a console
+    // application (errors on standard error) with the default messages.
+    plmpack::LauncherConfig config;
+    std::wstring exeName = L"app.exe";
+    std::wstring exePath() const { return path_ + exeName; }
+
+    // Writes stub + block + included files; false (with a test failure) when packing fails.
+    bool pack();
+    // Writes the stub cut at the block position followed by exactly these bytes.
+    bool packRaw(const std::vector<uint8_t>& tail);
+
+    // Runs the launcher with this argument text behind its quoted path.
+    ProcessResult run(const std::wstring& arguments = L"", ProcessOptions options = ProcessOptions()) const;
+    // Options with the command line and private temporary root filled in.
+    ProcessOptions options(const std::wstring& arguments) const;
+
+    // Log files in the private temporary root, and the lines of one of them
+    // with the elapsed-time prefix removed.
+    std::vector<std::wstring> logFiles() const;
+    std::string logText(int number = 1) const;
+    std::vector<std::string> logLines(int number = 1) const;
+    // The entries of the private temporary root (names only).
+    std::vector<std::wstring> tempEntries() const;
+
+private:
+    std::wstring path_;
+    std::wstring temp_;
+};
+
+// Removes a directory tree (test clean-up).
+void removeTree(const std::wstring& path);
+// Lines of a log text with CR LF ends, elapsed-time prefixes removed.
+std::vector<std::string> splitLogLines(const std::string& text);
+bool contains(const std::vector<std::string>& lines, const std::string& line);

@@ -1,0 +1,51 @@
+// Starting a launcher (or any program) as a real process with a chosen
+// command line and environment, and collecting what it did.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    unsigned long exitCode = 0;
+    std::string out;  // standard output, as bytes
+    std::string err;  // standard error, as bytes
+    unsigned long processId = 0;
+};
+
+struct ProcessOptions {
+    std::wstring commandLine;                       // complete, program token included
+    std::map<std::wstring, std::wstring> setEnv;    // added or replaced
+    std::vector<std::wstring> unsetEnv;             // removed
+    std::wstring workingDirectory;                  // empty: the test's own
+    unsigned long timeoutMs = 60000;
+    bool hidden = false;                            // start with SW_HIDE
+};
+
+ProcessResult runProcess(const std::wstring& exe, const ProcessOptions& options);
+
+// A process left running (for tests that start a second instance meanwhile).
+class RunningProcess {
+public:
+    RunningProcess() = default;
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    ~RunningProcess();
+    bool start(const std::wstring& exe, const ProcessOptions& options);
+    // Waits for the end and collects the output.
+    ProcessResult wait(unsigned long timeoutMs);
+    unsigned long processId() const { return processId_; }
+    void kill();
+
+private:
+    void* process_ = nullptr;
+    void* outRead_ = nullptr;
+    void* errRead_ = nullptr;
+    unsigned long processId_ = 0;
+    struct Readers;
+    Readers* readers_ = nullptr;
+};
+
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);  // UTF-8
