@@ -1,0 +1,53 @@
+#include "support/fixtures.h"
+
+#include <algorithm>
+
+namespace {
+struct Fixture {
+    const char* name;
+    const char* text;
+};
+const Fixture kFixtures[] = {
+#include "fixture_table.inc"
+};
+}  // namespace
+
+std::string fixtureText(const std::string& name) {
+    for (const Fixture& f : kFixtures) {
+        if (name == f.name) return f.text;
+    }
+    return std::string();
+}
+
+std::vector<std::string> fixtureFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::string prefix = folder + "/";
+    for (const Fixture& f : kFixtures) {
+        std::string name = f.name;
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::vector<std::string>> fixtureTable(const std::string& name) {
+    std::vector<std::vector<std::string>> rows;
+    const std::string text = fixtureText(name);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        size_t from = 0;
+        for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+            fields.push_back(line.substr(from, tab - from));
+        }
+        fields.push_back(line.substr(from));
+        rows.push_back(fields);
+    }
+    return rows;
+}
