@@ -5,6 +5,13 @@ bin=$1
 out=$2
 mkdir -p "$out"
 for f in "$bin"/testruntime-*; do
+    case "$f" in */testruntime-java.exe) continue ;; esac
     [ -e "$f" ] && cp -r "$f" "$out/"
 done
+# One stand-in serves as both launchers of the Java home.
+if [ -e "$bin/testruntime-java.exe" ]; then
+    mkdir -p "$out/bin"
+    cp "$bin/testruntime-java.exe" "$out/bin/java.exe"
+    cp "$bin/testruntime-java.exe" "$out/bin/javaw.exe"
+fi
 exit 0

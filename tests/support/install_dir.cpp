@@ -100,6 +100,48 @@ void InstallDir::write(const std::wstring& relative, const std::string& bytes) c
     ASSERT_TRUE(writeBytes(file(relative), bytes)) << narrow(file(relative));
 }
 
+void InstallDir::makeDirs(const std::wstring& relative) const {
+    for (size_t slash = relative.find(L'\\'); slash != std::wstring::npos; slash = relative.find(L'\\', slash + 1)) {
+        makeDir(relative.substr(0, slash));
+    }
+    makeDir(relative);
+}
+
+std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const JavaHomeSpec& spec) const {
+    const std::wstring bin = relativeDir + (spec.privateJre ? L"\\jre\\bin" : L"\\bin");
+    makeDirs(bin);
+    const std::wstring standIn = testBinDir() + L"testruntime-java.exe";
+    EXPECT_TRUE(CopyFileW(standIn.c_str(), file(bin + L"\\java.exe").c_str(), FALSE)) << narrow(standIn);
+    if (spec.javaw) CopyFileW(standIn.c_str(), file(bin + L"\\javaw.exe").c_str(), FALSE);
+    std::string sidecar;
+    for (const std::string& line : spec.errorLines) sidecar += "stderr=" + line + "\r\n";
+    sidecar += "exit=" + std::to_string(spec.exitCode) + "\r\n";
+    if (spec.hang) sidecar += "hang=1\r\n";
+    write(bin + L"\\testruntime.cfg", sidecar);
+    if (spec.toolsJar) {
+        makeDirs(relativeDir + L"\\lib");
+        write(relativeDir + L"\\lib\\tools.jar", "");
+    }
+    return file(bin + L"\\java.exe");
+}
+
+std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const std::string& firstLine, int exitCode) const {
+    JavaHomeSpec spec;
+    spec.errorLines = {firstLine};
+    spec.exitCode = exitCode;
+    return makeJavaHome(relativeDir, spec);
+}
+
+std::vector<std::string> InstallDir::javaRuns(const std::wstring& relativeBinDir) const {
+    std::vector<uint8_t> bytes = readBytes(file(relativeBinDir + L"\\testruntime.runs"));
+    std::vector<std::string> runs;
+    std::string text(bytes.begin(), bytes.end());
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        runs.push_back(text.substr(start, end - start));
+    }
+    return runs;
+}
+
 bool InstallDir::exists(const std::wstring& relative) const {
     return GetFileAttributesW(file(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -14,6 +14,16 @@ std::wstring stubPath();
 std::vector<uint8_t> readBytes(const std::wstring& path);
 bool writeBytes(const std::wstring& path, const std::string& bytes);
 
+// What a stand-in Java home holds and what its java.exe does (testruntime/README.md).
+struct JavaHomeSpec {
+    std::vector<std::string> errorLines;  // written to standard error, in order
+    int exitCode = 0;
+    bool hang = false;
+    bool javaw = true;       // javaw.exe beside java.exe
+    bool toolsJar = false;   // lib\tools.jar, as in a JDK
+    bool privateJre = false; // the executables in jre\bin (a JDK's own runtime) instead of bin
+};
+
 class InstallDir {
 public:
     InstallDir();
@@ -28,8 +38,18 @@ public:
     const std::wstring& tempRoot() const { return temp_; }
 
     void makeDir(const std::wstring& relative) const;
+    // Creates the directory and every missing parent below the install directory.
+    void makeDirs(const std::wstring& relative) const;
     void write(const std::wstring& relative, const std::string& bytes) const;
     bool exists(const std::wstring& relative) const;
+
+    // Lays out a Java home at relativeDir with the stand-in java.exe; returns
+    // the full path of that java.exe.
+    std::wstring makeJavaHome(const std::wstring& relativeDir, const JavaHomeSpec& spec) const;
+    std::wstring makeJavaHome(const std::wstring& relativeDir, const std::string& firstLine, int exitCode = 0) const;
+    // One line per run of the stand-in in this directory (relative, holding
+    // java.exe): its process id, a blank and its command line.
+    std::vector<std::string> javaRuns(const std::wstring& relativeBinDir) const;
 
     // Configuration of the launcher that pack() writes; starts as a console
     // application (errors on standard error) with the default messages.
