@@ -2,21 +2,175 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
+#include "config/message_ids.h"
+#include "files/paths.h"
+#include "launcher/errors.h"
 #include "launcher/log.h"
 #include "shared/limits.h"
+#include "shared/process_state.h"
 
-std::string getTempRootA() {
-    std::vector<char> buffer(kPathChars);
-    DWORD n = GetTempPathA(DWORD(buffer.size()), buffer.data());
-    return (n > 0 && n < buffer.size()) ? std::string(buffer.data(), n) : std::string();
+namespace {
+
+constexpr int kLauncherTempDirAttempts = 10;
+
+// The platform calls of one text form, so that the search is written once.
+struct NarrowApi {
+    using String = std::string;
+    using Char = char;
+    static DWORD tempPath(DWORD size, char* buffer) { return GetTempPathA(size, buffer); }
+    static DWORD environment(const char* name, char* buffer, DWORD size) {
+        return GetEnvironmentVariableA(name, buffer, size);
+    }
+    static UINT windowsDirectory(char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); }
+    static DWORD longPath(const String& path, char* buffer, DWORD size) {
+        return GetLongPathNameA(path.c_str(), buffer, size);
+    }
+    static BOOL createDirectory(const String& path) { return CreateDirectoryA(path.c_str(), nullptr); }
+    static BOOL removeDirectory(const String& path) { return RemoveDirectoryA(path.c_str()); }
+    static bool exists(const String& path) { return fileExistsA(path); }
+};
+
+struct WideApi {
+    using String = std::wstring;
+    using Char = wchar_t;
+    static DWORD tempPath(DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); }
+    static DWORD environment(const char* name, wchar_t* buffer, DWORD size) {
+        std::wstring wide(name, name + std::char_traits<char>::length(name));
+        return GetEnvironmentVariableW(wide.c_str(), buffer, size);
+    }
+    static UINT windowsDirectory(wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); }
+    static DWORD longPath(const String& path, wchar_t* buffer, DWORD size) {
+        return GetLongPathNameW(path.c_str(), buffer, size);
+    }
+    static BOOL createDirectory(const String& path) { return CreateDirectoryW(path.c_str(), nullptr); }
+    static BOOL removeDirectory(const String& path) { return RemoveDirectoryW(path.c_str()); }
+    static bool exists(const String& path) { return fileExistsW(path); }
+};
+
+// A platform result that fills a path buffer, or nullopt when the call failed
+// or the text did not fit.
+template <typename Api, typename Call>
+std::optional<typename Api::String> pathResult(Call call) {
+    std::vector<typename Api::Char> buffer(kPathChars);
+    DWORD n = call(buffer.data(), DWORD(buffer.size()));
+    if (n == 0 || n >= buffer.size()) return std::nullopt;
+    return typename Api::String(buffer.data(), n);
 }
 
-std::wstring getTempRootW(bool) {
-    std::vector<wchar_t> buffer(kPathChars);
-    DWORD n = GetTempPathW(DWORD(buffer.size()), buffer.data());
-    return (n > 0 && n < buffer.size()) ? std::wstring(buffer.data(), n) : std::wstring();
+template <typename Api>
+std::optional<typename Api::String> environmentValue(const char* name) {
+    return pathResult<Api>([name](typename Api::Char* b, DWORD n) { return Api::environment(name, b, n); });
+}
+
+// The C library's generator, reseeded from the time and the process id right
+// before each draw.
+int32_t drawRandom() {
+    uint32_t seed = uint32_t(uint64_t(time(nullptr))) * uint32_t(GetCurrentProcessId());
+    srand(seed);
+    return int32_t(rand() & kTempNameRandomMask);
+}
+
+template <typename Api>
+bool probeTempDir(const typename Api::String& dir) {
+    typename Api::String probe = probeDirectoryName(dir, int32_t(GetCurrentProcessId()), drawRandom());
+    Api::removeDirectory(probe);  // a leftover of an earlier probe
+    if (!Api::createDirectory(probe)) return false;
+    bool found = Api::exists(probe);
+    Api::removeDirectory(probe);
+    return found;
+}
+
+template <typename Api>
+bool isUsableTempDir(const typename Api::String& dir, bool create, bool longName) {
+    if (dir.empty()) return false;
+    if (create) Api::createDirectory(dir);
+    if (longName) {
+        auto longForm =
+            pathResult<Api>([&dir](typename Api::Char* b, DWORD n) { return Api::longPath(dir, b, n); });
+        // A "?" is what the code page put for a character it cannot hold.
+        if (longForm && longForm->find(typename Api::Char('?')) != Api::String::npos) return false;
+    }
+    return probeTempDir<Api>(dir);
+}
+
+template <typename Api>
+std::vector<TempRootCandidate<typename Api::String>> candidates() {
+    TempRootSources<typename Api::String> sources;
+    sources.tempPath = pathResult<Api>([](typename Api::Char* b, DWORD n) { return Api::tempPath(n, b); });
+    sources.userProfile = environmentValue<Api>("USERPROFILE");
+    sources.homeDrive = environmentValue<Api>("HOMEDRIVE");
+    sources.homePath = environmentValue<Api>("HOMEPATH");
+    sources.windowsDir =
+        pathResult<Api>([](typename Api::Char* b, DWORD n) { return DWORD(Api::windowsDirectory(b, UINT(n))); });
+    return tempRootCandidates(sources);
+}
+
+TempRootCache<std::string> narrowRoot;
+TempRootCache<std::wstring> wideRoot;
+
+}  // namespace
+
+bool probeTempDirA(const std::string& dir) { return probeTempDir<NarrowApi>(dir); }
+bool probeTempDirW(const std::wstring& dir) { return probeTempDir<WideApi>(dir); }
+
+bool isUsableTempDirA(const std::string& dir, bool create, bool longName) {
+    return isUsableTempDir<NarrowApi>(dir, create, longName);
+}
+bool isUsableTempDirW(const std::wstring& dir, bool create, bool longName) {
+    return isUsableTempDir<WideApi>(dir, create, longName);
+}
+
+std::vector<TempRootCandidate<std::string>> tempRootCandidatesA() { return candidates<NarrowApi>(); }
+std::vector<TempRootCandidate<std::wstring>> tempRootCandidatesW() { return candidates<WideApi>(); }
+
+std::string findTempRootA(const std::vector<TempRootCandidate<std::string>>& candidates) {
+    std::string root = searchTempRoot<std::string>(candidates, isUsableTempDirA);
+    if (root.empty()) fatalMessage(MessageId::no_temp_dir, nullptr);
+    return root;
+}
+
+std::wstring findTempRootW(bool fatal, const std::vector<TempRootCandidate<std::wstring>>& candidates) {
+    std::wstring root = searchTempRoot<std::wstring>(candidates, isUsableTempDirW);
+    if (root.empty() && fatal) fatalMessage(MessageId::no_temp_dir, nullptr);
+    return root;
+}
+
+std::string getTempRootA() {
+    return narrowRoot.get([] { return findTempRootA(tempRootCandidatesA()); });
+}
+
+std::wstring getTempRootW(bool fatal) {
+    return wideRoot.get([fatal] { return findTempRootW(fatal, tempRootCandidatesW()); });
+}
+
+std::string createTempFileName() {
+    std::string root = getTempRootA();
+    logLine(L"tempPath is %S", root.c_str());
+    std::vector<char> buffer(kPathChars);
+    std::string name;
+    if (GetTempFileNameA(root.c_str(), "plm", 0, buffer.data()) != 0) {
+        name = buffer.data();
+    } else {
+        logLine(L"GetTempFileName failed (last error %d)", int(GetLastError()));
+        name = fallbackTempFileName(root, drawRandom());
+    }
+    logLine(L"tempFile is %S", name.c_str());
+    return name;
+}
+
+void createLauncherTempDir() {
+    for (int attempt = 0; attempt < kLauncherTempDirAttempts; ++attempt) {
+        launcherTempDir = launcherTempDirName(createTempFileName(), int32_t(uint32_t(uint64_t(time(nullptr)))));
+        logLine(L"Temp dir3: %S", launcherTempDir.c_str());
+        if (CreateDirectoryA(launcherTempDir.c_str(), nullptr)) return;
+        logLine(L"Could not create dir (%d)", int(GetLastError()));
+    }
+    launcherTempDir.clear();
+    fatalMessage(MessageId::internal_error, L"7");
 }
 
 namespace {

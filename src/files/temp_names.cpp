@@ -1,0 +1,108 @@
+#include "files/temp_names.h"
+
+#include "shared/limits.h"
+
+namespace {
+
+enum class RootSource { TempPath, UserProfileTemp, HomeDirectory, WindowsTemp, CTemp, CTmp, WindowsDir };
+
+struct RootRow {
+    RootSource source;
+    bool create;
+    bool longName;
+};
+
+// Rows 9 to 11 repeat the first three without the long-name test, so a root
+// whose long name the code page cannot hold is taken only when all else fails.
+constexpr RootRow kRootRows[] = {
+    {RootSource::TempPath, true, true},          {RootSource::UserProfileTemp, false, true},
+    {RootSource::HomeDirectory, false, true},    {RootSource::WindowsTemp, false, false},
+    {RootSource::CTemp, false, false},           {RootSource::CTmp, false, false},
+    {RootSource::WindowsDir, false, false},      {RootSource::CTmp, true, false},
+    {RootSource::TempPath, true, false},         {RootSource::UserProfileTemp, false, false},
+    {RootSource::HomeDirectory, false, false},
+};
+
+template <typename String>
+String text(const char* ascii) {
+    String out;
+    for (const char* c = ascii; *c; ++c) out.push_back(typename String::value_type(*c));
+    return out;
+}
+
+template <typename String>
+std::optional<String> candidatePath(RootSource source, const TempRootSources<String>& s) {
+    switch (source) {
+        case RootSource::TempPath:
+            return s.tempPath;
+        case RootSource::UserProfileTemp:
+            if (!s.userProfile) return std::nullopt;
+            return *s.userProfile + text<String>("\\AppData\\Local\\Temp");
+        case RootSource::HomeDirectory:
+            if (!s.homeDrive || !s.homePath) return std::nullopt;
+            return *s.homeDrive + *s.homePath;
+        case RootSource::WindowsTemp:
+            if (!s.windowsDir) return std::nullopt;
+            return *s.windowsDir + text<String>("\\temp");
+        case RootSource::CTemp:
+            return text<String>("c:\\temp");
+        case RootSource::CTmp:
+            return text<String>("c:\\tmp");
+        case RootSource::WindowsDir:
+            return s.windowsDir;
+    }
+    return std::nullopt;
+}
+
+template <typename String>
+String decimal(int32_t value) {
+    return text<String>(std::to_string(value).c_str());
+}
+
+}  // namespace
+
+template <typename String>
+std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<String>& sources) {
+    std::vector<TempRootCandidate<String>> out;
+    int row = 0;
+    for (const RootRow& r : kRootRows) {
+        ++row;
+        std::optional<String> path = candidatePath(r.source, sources);
+        if (!path || path->size() > kPathChars - 1) continue;
+        out.push_back({row, *path, r.create, r.longName});
+    }
+    return out;
+}
+
+template <typename String>
+String searchTempRoot(const std::vector<TempRootCandidate<String>>& candidates,
+                      const std::function<bool(const String&, bool, bool)>& usable) {
+    for (const auto& c : candidates) {
+        if (usable(c.path, c.create, c.longName)) return c.path;
+    }
+    return String();
+}
+
+template <typename String>
+String probeDirectoryName(const String& dir, int32_t processId, int32_t number) {
+    return dir + text<String>("\\plmtw") + decimal<String>(processId) + decimal<String>(number);
+}
+
+std::string fallbackTempFileName(const std::string& root, int32_t number) {
+    std::string name = root;
+    if (name.empty() || (name.back() != '\\' && name.back() != '/')) name += '\\';
+    return name + "plm" + std::to_string(number);
+}
+
+std::string launcherTempDirName(const std::string& tempFile, int32_t seconds) {
+    return tempFile + "_dir" + std::to_string(seconds);
+}
+
+template std::vector<TempRootCandidate<std::string>> tempRootCandidates(const TempRootSources<std::string>&);
+template std::vector<TempRootCandidate<std::wstring>> tempRootCandidates(const TempRootSources<std::wstring>&);
+template std::string searchTempRoot(const std::vector<TempRootCandidate<std::string>>&,
+                                    const std::function<bool(const std::string&, bool, bool)>&);
+template std::wstring searchTempRoot(const std::vector<TempRootCandidate<std::wstring>>&,
+                                     const std::function<bool(const std::wstring&, bool, bool)>&);
+template std::string probeDirectoryName(const std::string&, int32_t, int32_t);
+template std::wstring probeDirectoryName(const std::wstring&, int32_t, int32_t);

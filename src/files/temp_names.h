@@ -1,0 +1,69 @@
+// The rules behind the temporary root and the launcher temporary directory
+// that need no system call: the candidate table of the root search, the
+// search over it, the root cache and the names the launcher composes.
+// Both text forms share them (std::string narrow, std::wstring wide).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the platform said, per source of a candidate; nullopt when the
+// variable is unset or the call failed (the candidate is then skipped).
+template <typename String>
+struct TempRootSources {
+    std::optional<String> tempPath;     // the platform's temporary path
+    std::optional<String> userProfile;  // USERPROFILE
+    std::optional<String> homeDrive;    // HOMEDRIVE
+    std::optional<String> homePath;     // HOMEPATH
+    std::optional<String> windowsDir;   // the Windows directory
+};
+
+template <typename String>
+struct TempRootCandidate {
+    int row;  // 1-based row of the search table, for tests and diagnosis
+    String path;
+    bool create;    // try to create the directory first
+    bool longName;  // reject a long name that the file-API code page cannot represent
+};
+
+// The candidates in search order, skipped rows left out. A candidate that
+// would not fit a path buffer is skipped too, never cut.
+template <typename String>
+std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<String>& sources);
+
+// The path of the first candidate that passes the usability test, or empty.
+template <typename String>
+String searchTempRoot(const std::vector<TempRootCandidate<String>>& candidates,
+                      const std::function<bool(const String& path, bool create, bool longName)>& usable);
+
+// Holds the first non-empty root of one text form for the rest of the run;
+// an empty result is handed out but not kept, so the next request searches again.
+template <typename String>
+class TempRootCache {
+public:
+    String get(const std::function<String()>& search) {
+        if (!cached_.empty()) return cached_;
+        String root = search();
+        if (!root.empty()) cached_ = root;
+        return root;
+    }
+
+private:
+    String cached_;
+};
+
+// "%s\plmtw%d%d": the directory created to see whether a root is usable.
+template <typename String>
+String probeDirectoryName(const String& dir, int32_t processId, int32_t number);
+
+// "%splm%d" with a backslash after the root unless it already ends with one
+// (or a slash): the name used when the platform cannot make a unique file.
+std::string fallbackTempFileName(const std::string& root, int32_t number);
+
+// "%s_dir%d": the launcher temporary directory beside its unique file.
+std::string launcherTempDirName(const std::string& tempFile, int32_t seconds);
+
+// The C library's generator in its range 0..32767, as the names above use it.
+constexpr int32_t kTempNameRandomMask = 0x7FFF;

@@ -1,0 +1,154 @@
+// The usability test and the root search on the real file system (Windows
+// only), with candidate lists chosen by the test: under Wine the Windows
+// directory and its temp folder are always writable, so a run of the
+// launcher can never see every row fail.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "config/config_store.h"
+#include "files/temp_dir.h"
+#include "launcher/errors.h"
+
+namespace {
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t buffer[MAX_PATH];
+        GetTempPathW(MAX_PATH, buffer);
+        root_ = std::wstring(buffer) + L"pluma-unit-temp-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(root_.c_str(), nullptr);
+    }
+    void TearDown() override { removeAll(root_); }
+
+    static void removeAll(const std::wstring& dir) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((dir + L"*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    removeAll(dir + name + L"\\");
+                } else {
+                    DeleteFileW((dir + name).c_str());
+                }
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+        RemoveDirectoryW(dir.c_str());
+    }
+
+    static std::string ascii(const std::wstring& text) {
+        std::string out;
+        for (wchar_t c : text) out.push_back(c < 0x80 ? char(c) : '?');
+        return out;
+    }
+
+    static bool isDirectory(const std::wstring& path) {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    // Names of the entries below a directory.
+    static std::vector<std::wstring> entries(const std::wstring& dir) {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((dir + L"*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do {
+            std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..") names.push_back(name);
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+        return names;
+    }
+
+    std::wstring root_;
+};
+
+TEST_F(TempDirTest, UsabilityOfDirectories) {
+    CreateDirectoryW((root_ + L"existing").c_str(), nullptr);
+    HANDLE file = CreateFileW((root_ + L"plain-file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct Case {
+        const wchar_t* name;
+        bool create, usable;
+    } cases[] = {
+        {L"existing", false, true},
+        {L"missing", false, false},
+        {L"created", true, true},  // created by the test itself, then probed
+        {L"no-parent\\deeper", true, false},
+        {L"plain-file", true, false},
+    };
+    for (const Case& c : cases) {
+        std::wstring dir = root_ + c.name;
+        EXPECT_EQ(isUsableTempDirW(dir, c.create, true), c.usable) << ascii(c.name);
+        EXPECT_EQ(isUsableTempDirA(ascii(dir), c.create, true), c.usable) << ascii(c.name);
+    }
+    EXPECT_TRUE(isDirectory(root_ + L"created"));
+    EXPECT_FALSE(isUsableTempDirW(L"", true, true));
+    EXPECT_FALSE(isUsableTempDirA("", true, true));
+    // Probes leave nothing behind.
+    EXPECT_TRUE(entries(root_ + L"existing\\").empty());
+    EXPECT_TRUE(entries(root_ + L"created\\").empty());
+}
+
+TEST_F(TempDirTest, LongNameTheCodePageCannotHold) {
+    const std::wstring dir = root_ + L"\u0412\u0440\u0435\u043c\u044f-\u4e34\u65f6";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    wchar_t shortForm[MAX_PATH];
+    DWORD n = GetShortPathNameW(dir.c_str(), shortForm, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    const std::string narrowShort = ascii(std::wstring(shortForm, n));
+    ASSERT_EQ(narrowShort.find('?'), std::string::npos) << narrowShort;
+
+    EXPECT_TRUE(isUsableTempDirW(dir, false, true));
+    EXPECT_FALSE(isUsableTempDirA(narrowShort, false, true));
+    EXPECT_TRUE(isUsableTempDirA(narrowShort, false, false));
+    EXPECT_TRUE(probeTempDirA(narrowShort));
+}
+
+TEST_F(TempDirTest, SearchTakesTheFirstUsableCandidate) {
+    const std::wstring good = root_ + L"good";
+    CreateDirectoryW(good.c_str(), nullptr);
+    std::vector<TempRootCandidate<std::wstring>> candidates = {
+        {1, root_ + L"missing-a", false, true},
+        {2, root_ + L"no-parent\\x", true, true},
+        {3, good, false, false},
+        {4, root_ + L"no-parent\\y", true, false},
+    };
+    EXPECT_EQ(findTempRootW(false, candidates), good);
+    EXPECT_FALSE(isDirectory(root_ + L"missing-a"));
+
+    candidates.erase(candidates.begin() + 2);
+    EXPECT_EQ(findTempRootW(false, candidates), L"");
+    EXPECT_EQ(entries(root_), std::vector<std::wstring>{L"good"});
+}
+
+// No usable candidate: message 1015 on standard error, exit code 1.
+TEST(TempRootSearch, NoUsableRootEndsWithMessage1015) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    wchar_t buffer[MAX_PATH];
+    GetTempPathW(MAX_PATH, buffer);
+    const std::wstring missing = std::wstring(buffer) + L"pluma-unit-missing-" + std::to_wstring(GetCurrentProcessId());
+    const std::string missingA(missing.begin(), missing.end());
+    std::vector<TempRootCandidate<std::string>> narrowCandidates = {
+        {1, missingA, false, true},
+        {2, missingA + "\\x", true, false},
+    };
+    std::vector<TempRootCandidate<std::wstring>> wideCandidates = {{1, missing + L"\\x", true, true}};
+    messageTexts[1015] = L"You must be at least Poweruser to run this program.";
+    disableDialogs();
+    EXPECT_EXIT(findTempRootA(narrowCandidates), ::testing::ExitedWithCode(1), "at least Poweruser");
+    EXPECT_EXIT(findTempRootW(true, wideCandidates), ::testing::ExitedWithCode(1), "at least Poweruser");
+    EXPECT_EQ(findTempRootW(false, wideCandidates), L"");
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    messageTexts.clear();
+}
+
+}  // namespace
+#endif
