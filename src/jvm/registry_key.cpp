@@ -1,0 +1,58 @@
+#include "jvm/registry_key.h"
+
+#include "shared/limits.h"
+
+bool RegistryKey::open(HKEY parent, const std::string& path, REGSAM access, LONG* error) {
+    close();
+    LONG result = RegOpenKeyExA(parent, path.c_str(), 0, access, &key_);
+    if (error) *error = result;
+    if (result != ERROR_SUCCESS) key_ = nullptr;
+    return key_ != nullptr;
+}
+
+bool RegistryKey::create(HKEY parent, const std::string& path) {
+    close();
+    LONG result = RegCreateKeyExA(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                  &key_, nullptr);
+    if (result != ERROR_SUCCESS) key_ = nullptr;
+    return key_ != nullptr;
+}
+
+void RegistryKey::close() {
+    if (key_ != nullptr) RegCloseKey(key_);
+    key_ = nullptr;
+}
+
+bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result) const {
+    data.clear();
+    std::vector<BYTE> buffer(maxBytes > 0 ? maxBytes : 1);
+    DWORD size = DWORD(maxBytes);
+    LONG status = key_ ? RegQueryValueExA(key_, name, nullptr, nullptr, buffer.data(), &size) : ERROR_INVALID_HANDLE;
+    if (result) *result = status;
+    if (status != ERROR_SUCCESS || size > maxBytes) return false;
+    data.assign(reinterpret_cast<const char*>(buffer.data()), size);
+    return true;
+}
+
+bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text, LONG* result) const {
+    if (!queryBytes(name, maxBytes, text, result)) return false;
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return true;
+}
+
+std::vector<std::string> RegistryKey::subkeyNames() const {
+    std::vector<std::string> names;
+    if (key_ == nullptr) return names;
+    std::vector<char> name(kPathChars);
+    std::vector<char> keyClass(kPathChars);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameSize = DWORD(name.size());
+        DWORD classSize = DWORD(keyClass.size());
+        LONG status = RegEnumKeyExA(key_, index, name.data(), &nameSize, nullptr, keyClass.data(), &classSize, nullptr);
+        // Names are at most 255 characters, so any other failure means the key went away.
+        if (status != ERROR_SUCCESS) break;
+        names.emplace_back(name.data(), nameSize);
+    }
+    return names;
+}

@@ -1,0 +1,20 @@
+// The in-process Windows tests run with a private temporary root, so the
+// launcher's probe files and its log (switched on here, so that tests can
+// read what the code logged) stay apart from everything else.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "launcher/log.h"
+#include "support/install_dir.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    InstallDir scratch;
+    std::wstring temp = scratch.tempRoot().substr(0, scratch.tempRoot().size() - 1);
+    SetEnvironmentVariableW(L"TMP", temp.c_str());
+    SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    createLogRequested = true;
+    logLine(L"in-process tests");
+    return RUN_ALL_TESTS();
+}
