@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps dist test demo clean host win
+.PHONY: all deps dist test demo clean host win fuzz
 
 all: dist
 
@@ -34,6 +34,12 @@ test: dist
 
 demo: dist
 	tools/demo.sh
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLUMA_FUZZ=ON -DPLUMA_WITH_PACKER=OFF
+	cmake --build $(BUILD)/fuzz -j$(JOBS) --target $$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp//')
+	tools/run-fuzzers.sh $(BUILD)/fuzz/tests/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) dist

@@ -13,7 +13,7 @@ wine_env_start() {
         wineserver -w
     fi
     # Keep the server: without it every wine call pays for a new one.
-    wineserver -p
+    wineserver -p 2>/dev/null || true
     # Start the prefix's own services now, detached from our pipes: a
     # service started by a captured test would hold its output open.
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
@@ -22,6 +22,7 @@ wine_env_start() {
         Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
         export DISPLAY="$display"
+        export PLUMA_REQUIRE_DISPLAY=1
         sleep 1
     fi
 }

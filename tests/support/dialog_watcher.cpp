@@ -65,3 +65,5 @@ bool displayAvailable() {
     DestroyWindow(probe);
     return true;
 }
+
+bool displayRequired() { return GetEnvironmentVariableW(L"PLUMA_REQUIRE_DISPLAY", nullptr, 0) != 0; }

@@ -33,3 +33,14 @@ private:
 
 // True when the tests can show real windows (an X display is set for the emulator).
 bool displayAvailable();
+// The test runner sets PLUMA_REQUIRE_DISPLAY, so a missing display fails
+// there; elsewhere dialog tests are skipped.
+bool displayRequired();
+
+#define REQUIRE_DISPLAY()                                                   \
+    do {                                                                    \
+        if (!displayAvailable()) {                                          \
+            if (displayRequired()) FAIL() << "no display for dialog tests"; \
+            GTEST_SKIP() << "needs a display (Xvfb)";                       \
+        }                                                                   \
+    } while (0)

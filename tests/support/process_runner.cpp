@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <thread>
 
 namespace {
 
@@ -31,17 +30,34 @@ std::wstring buildEnvironmentBlock(const ProcessOptions& options) {
     return out;
 }
 
-void drain(HANDLE pipe, std::string* target) {
+struct Drain {
+    HANDLE pipe;
+    std::string text;
+};
+
+DWORD WINAPI drain(void* param) {
+    Drain* d = static_cast<Drain*>(param);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) target->append(buffer, got);
+    while (ReadFile(d->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) d->text.append(buffer, got);
+    return 0;
+}
+
+// Waits for a reader; a grandchild that inherited the pipe (the emulator's
+// desktop process, say) must not keep the test waiting after the child ended.
+void finishReader(HANDLE thread) {
+    if (WaitForSingleObject(thread, 3000) != WAIT_OBJECT_0) {
+        CancelSynchronousIo(thread);
+        if (WaitForSingleObject(thread, 2000) != WAIT_OBJECT_0) TerminateThread(thread, 1);
+    }
+    CloseHandle(thread);
 }
 
 }  // namespace
 
 struct RunningProcess::Readers {
-    std::string out, err;
-    std::thread outThread, errThread;
+    Drain out, err;
+    HANDLE outThread = nullptr, errThread = nullptr;
 };
 
 RunningProcess::~RunningProcess() {
@@ -88,8 +104,10 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
     outRead_ = outRead;
     errRead_ = errRead;
     readers_ = new Readers;
-    readers_->outThread = std::thread(drain, outRead, &readers_->out);
-    readers_->errThread = std::thread(drain, errRead, &readers_->err);
+    readers_->out.pipe = outRead;
+    readers_->err.pipe = errRead;
+    readers_->outThread = CreateThread(nullptr, 0, drain, &readers_->out, 0, nullptr);
+    readers_->errThread = CreateThread(nullptr, 0, drain, &readers_->err, 0, nullptr);
     return true;
 }
 
@@ -106,11 +124,10 @@ ProcessResult RunningProcess::wait(unsigned long timeoutMs) {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     result.exitCode = code;
-    // Grandchildren may hold the pipes open; the readers end when they do.
-    readers_->outThread.join();
-    readers_->errThread.join();
-    result.out = readers_->out;
-    result.err = readers_->err;
+    finishReader(readers_->outThread);
+    finishReader(readers_->errThread);
+    result.out = readers_->out.text;
+    result.err = readers_->err.text;
     CloseHandle(static_cast<HANDLE>(outRead_));
     CloseHandle(static_cast<HANDLE>(errRead_));
     CloseHandle(static_cast<HANDLE>(process_));

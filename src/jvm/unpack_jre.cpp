@@ -1,0 +1,85 @@
+#include "jvm/unpack_jre.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "config/message_ids.h"
+#include "files/paths.h"
+#include "launcher/errors.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+
+namespace {
+
+constexpr size_t kPackSuffixLength = 5;  // ".pack"
+const char* const kPackedDirs[] = {"lib", "lib\\ext"};
+
+std::string withoutPackSuffix(const std::string& name) {
+    return name.size() >= kPackSuffixLength ? name.substr(0, name.size() - kPackSuffixLength) : name;
+}
+
+}  // namespace
+
+void unpackJre(const std::string& home) {
+    bool announced = false;
+    for (const char* dir : kPackedDirs) unpackPackDir(home, dir, announced);
+    if (announced) logLine(L"Unpacking JRE done");
+}
+
+void unpackPackDir(const std::string& home, const char* subdirectory, bool& announced) {
+    std::string pattern = home + "\\" + subdirectory + "\\*.jar.pack";
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::string jarName = withoutPackSuffix(entry.cFileName);
+        std::string jarPath = home + "\\" + subdirectory + "\\" + jarName;
+        logLine(L"checking %S", jarPath.c_str());
+        if (fileExistsA(jarPath)) continue;
+        if (!announced) {
+            logLine(L"Unpacking JRE");
+            std::fputs("Preparing JRE ...\n", stdout);
+            std::fflush(stdout);
+            announced = true;
+        }
+        std::string relativeJar = std::string(subdirectory) + "\\" + jarName;
+        unpackPackFile(home, home + "\\" + relativeJar + ".pack");
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+void unpackPackFile(const std::string& home, const std::string& packPath) {
+    std::string jarPath = withoutPackSuffix(packPath);
+    if (!fileExistsA(packPath)) {
+        logLine(L"pack path doesn't exists");
+        return;
+    }
+    std::string tool = home + "\\bin\\unpack200.exe";
+    std::string arguments = "-r \"" + packPath + "\" \"" + jarPath + "\"";
+    logLine(L"%S", tool.c_str());
+    logLine(L"%S", arguments.c_str());
+    std::vector<char> commandLine(arguments.begin(), arguments.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                        nullptr, &startup, &process)) {
+        logLine(L"could not create unpack process");
+        fatalMessage(MessageId::internal_error, L"20");
+    }
+    logLine(L"waiting for unpack200 to finish");
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    logLine(L"unpack done");
+    if (fileExistsA(jarPath) && !DeleteFileA(packPath.c_str())) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) logLine(L"could not delete packed file (error %d)", int(error));
+    }
+}
