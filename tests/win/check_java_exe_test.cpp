@@ -62,7 +62,7 @@ TEST_F(CheckJavaExe, StaleOrUnusableEntriesAreProbedAgain) {
         const char* name;
         int timeShift;           // added to the real last-write time
         size_t timeBytes;        // bytes of "LastWriteTime" written
-        const char* cached;
+        std::string cached;
     } cases[] = {
         {"changed last-write time", 1, 8, "1.8.0_151"},
         {"older last-write time", -1, 8, "1.8.0_151"},
@@ -70,6 +70,7 @@ TEST_F(CheckJavaExe, StaleOrUnusableEntriesAreProbedAgain) {
         {"1.7. from an earlier release", 0, 8, "1.7."},
         {"1.6. from an earlier release", 0, 8, "1.6."},
         {"failed-run marker", 0, 8, "1.0.0"},
+        {"version longer than its buffer", 0, 8, "1.8." + std::string(7000, '1')},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -209,29 +210,32 @@ TEST_F(CheckJavaExe, RelativePathsBelongToTheLauncherDirectory) {
 TEST_F(CheckJavaExe, JavaHomeLayouts) {
     struct Case {
         const char* name;
+        bool laidOut;  // false: an empty directory
         bool privateJre;
         bool toolsJar;
         bool jdkRequired;
         bool result;
         const wchar_t* exe;  // below the home
     } cases[] = {
-        {"runtime", false, false, false, true, L"\\bin\\java.exe"},
-        {"JDK with its own runtime", true, true, false, true, L"\\jre\\bin\\java.exe"},
-        {"JDK required, JDK with its own runtime", true, true, true, true, L"\\jre\\bin\\java.exe"},
-        {"JDK required, runtime", false, false, true, false, L"\\jre\\bin\\java.exe"},
-        {"JDK required, JDK without its own runtime", false, true, true, true, L"\\jre\\bin\\java.exe"},
-        {"empty home", false, false, false, true, L"\\bin\\java.exe"},
+        {"runtime", true, false, false, false, true, L"\\bin\\java.exe"},
+        {"JDK with its own runtime", true, true, true, false, true, L"\\jre\\bin\\java.exe"},
+        {"JDK required, JDK with its own runtime", true, true, true, true, true, L"\\jre\\bin\\java.exe"},
+        {"JDK required, runtime", true, false, false, true, false, L"\\jre\\bin\\java.exe"},
+        {"JDK required, JDK without its own runtime", true, false, true, true, true, L"\\jre\\bin\\java.exe"},
+        {"empty home", false, false, false, false, true, L"\\bin\\java.exe"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::wstring home = dir.file(L"home" + std::to_wstring(n));
-        if (std::string(c.name) != "empty home") {
+        const std::wstring relative = L"home" + std::to_wstring(n++);
+        const std::wstring home = dir.file(relative);
+        if (c.laidOut) {
             JavaHomeSpec spec;
             spec.privateJre = c.privateJre;
             spec.toolsJar = c.toolsJar;
-            dir.makeJavaHome(L"home" + std::to_wstring(n), spec);
+            dir.makeJavaHome(relative, spec);
+        } else {
+            dir.makeDir(relative);
         }
-        ++n;
         configValues[ConfigKey::jdk_required] = c.jdkRequired ? "1" : "0";
         std::string exe;
         EXPECT_EQ(javaExeForHome(exe, narrow(home)), c.result) << c.name;

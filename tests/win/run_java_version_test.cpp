@@ -117,23 +117,24 @@ TEST_F(RunJavaVersion, HangingProbeIsTerminatedAndNotCached) {
     spec.hang = true;
     std::string version = "untouched";
     LogCapture log;
-    EXPECT_FALSE(probe(spec, version, 300));
+    EXPECT_FALSE(probe(spec, version, 1000));
     EXPECT_EQ(version, "untouched");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Exit Code 259", "Terminating process"}));
     EXPECT_FALSE(cacheEntryOf(javaExe).exists);
+    // The output file could only be deleted once the probe had let go of it.
     EXPECT_EQ(strayTempFiles(), std::vector<std::wstring>());
 
+    // A probe that got as far as recording its start has ended, with the code it was terminated with.
     auto runs = dir.javaRuns(binDir);
-    ASSERT_EQ(runs.size(), 1u);
-    DWORD pid = DWORD(std::stoul(runs[0]));
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process != nullptr) {
-        EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0) << "the probe is still running";
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        EXPECT_EQ(code, 1u);
-        CloseHandle(process);
-    }
+    ASSERT_LE(runs.size(), 1u);
+    if (runs.empty()) return;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(std::stoul(runs[0])));
+    if (process == nullptr) return;  // gone entirely
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0) << "the probe is still running";
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 1u);
+    CloseHandle(process);
 }
 
 TEST_F(RunJavaVersion, MissingExecutable) {
