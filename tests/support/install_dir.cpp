@@ -107,18 +107,18 @@ void InstallDir::makeDirs(const std::wstring& relative) const {
     makeDir(relative);
 }
 
-std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const JavaHomeSpec& spec) const {
-    const std::wstring bin = relativeDir + (spec.privateJre ? L"\\jre\\bin" : L"\\bin");
+std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const JavaHomeLayout& layout) const {
+    const std::wstring bin = relativeDir + (layout.privateJre ? L"\\jre\\bin" : L"\\bin");
     makeDirs(bin);
     const std::wstring standIn = testBinDir() + L"testruntime-java.exe";
     EXPECT_TRUE(CopyFileW(standIn.c_str(), file(bin + L"\\java.exe").c_str(), FALSE)) << narrow(standIn);
-    if (spec.javaw) CopyFileW(standIn.c_str(), file(bin + L"\\javaw.exe").c_str(), FALSE);
+    if (layout.javaw) CopyFileW(standIn.c_str(), file(bin + L"\\javaw.exe").c_str(), FALSE);
     std::string sidecar;
-    for (const std::string& line : spec.errorLines) sidecar += "stderr=" + line + "\r\n";
-    sidecar += "exit=" + std::to_string(spec.exitCode) + "\r\n";
-    if (spec.hang) sidecar += "hang=1\r\n";
+    for (const std::string& line : layout.errorLines) sidecar += "stderr=" + line + "\r\n";
+    sidecar += "exit=" + std::to_string(layout.exitCode) + "\r\n";
+    if (layout.hang) sidecar += "hang=1\r\n";
     write(bin + L"\\testruntime.cfg", sidecar);
-    if (spec.toolsJar) {
+    if (layout.toolsJar) {
         makeDirs(relativeDir + L"\\lib");
         write(relativeDir + L"\\lib\\tools.jar", "");
     }
@@ -126,10 +126,10 @@ std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const Jav
 }
 
 std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const std::string& firstLine, int exitCode) const {
-    JavaHomeSpec spec;
-    spec.errorLines = {firstLine};
-    spec.exitCode = exitCode;
-    return makeJavaHome(relativeDir, spec);
+    JavaHomeLayout layout;
+    layout.errorLines = {firstLine};
+    layout.exitCode = exitCode;
+    return makeJavaHome(relativeDir, layout);
 }
 
 std::vector<std::string> InstallDir::javaRuns(const std::wstring& relativeBinDir) const {

@@ -15,7 +15,7 @@ std::vector<uint8_t> readBytes(const std::wstring& path);
 bool writeBytes(const std::wstring& path, const std::string& bytes);
 
 // What a stand-in Java home holds and what its java.exe does (testruntime/README.md).
-struct JavaHomeSpec {
+struct JavaHomeLayout {
     std::vector<std::string> errorLines;  // written to standard error, in order
     int exitCode = 0;
     bool hang = false;
@@ -45,7 +45,7 @@ public:
 
     // Lays out a Java home at relativeDir with the stand-in java.exe; returns
     // the full path of that java.exe.
-    std::wstring makeJavaHome(const std::wstring& relativeDir, const JavaHomeSpec& spec) const;
+    std::wstring makeJavaHome(const std::wstring& relativeDir, const JavaHomeLayout& layout) const;
     std::wstring makeJavaHome(const std::wstring& relativeDir, const std::string& firstLine, int exitCode = 0) const;
     // One line per run of the stand-in in this directory (relative, holding
     // java.exe): its process id, a blank and its command line.

@@ -162,7 +162,7 @@ TEST_F(CheckJavaExe, RefusedVersionsStayInTheBuffer) {
 
 TEST_F(CheckJavaExe, GuiApplicationsNeedJavaw) {
     configValues[ConfigKey::app_type] = "1";
-    JavaHomeSpec withoutJavaw;
+    JavaHomeLayout withoutJavaw;
     withoutJavaw.errorLines = {"java version \"1.8.0_151\""};
     withoutJavaw.javaw = false;
     std::wstring bare = dir.makeJavaHome(L"bare", withoutJavaw);
@@ -229,10 +229,10 @@ TEST_F(CheckJavaExe, JavaHomeLayouts) {
         const std::wstring relative = L"home" + std::to_wstring(n++);
         const std::wstring home = dir.file(relative);
         if (c.laidOut) {
-            JavaHomeSpec spec;
-            spec.privateJre = c.privateJre;
-            spec.toolsJar = c.toolsJar;
-            dir.makeJavaHome(relative, spec);
+            JavaHomeLayout layout;
+            layout.privateJre = c.privateJre;
+            layout.toolsJar = c.toolsJar;
+            dir.makeJavaHome(relative, layout);
         } else {
             dir.makeDir(relative);
         }
@@ -246,10 +246,10 @@ TEST_F(CheckJavaExe, JavaHomeLayouts) {
 // With a JDK required, a home without tools.jar is refused before anything runs.
 TEST_F(CheckJavaExe, JdkRequiredRefusesBeforeProbing) {
     configValues[ConfigKey::jdk_required] = "1";
-    JavaHomeSpec spec;
-    spec.errorLines = {"java version \"1.8.0_151\""};
-    spec.privateJre = true;
-    dir.makeJavaHome(L"jre8", spec);
+    JavaHomeLayout layout;
+    layout.errorLines = {"java version \"1.8.0_151\""};
+    layout.privateJre = true;
+    dir.makeJavaHome(L"jre8", layout);
     std::string exe;
     EXPECT_FALSE(javaExeForHome(exe, narrow(dir.file(L"jre8"))));
     EXPECT_EQ(runs(L"jre8\\jre\\bin"), 0u);

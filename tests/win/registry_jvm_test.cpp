@@ -27,11 +27,11 @@ class RegistryJvm : public JvmTest {
 protected:
     // A runtime home below the install directory whose java.exe reports this version.
     std::wstring runtime(const std::wstring& name, const std::string& version, bool jdk = false) {
-        JavaHomeSpec spec;
-        spec.errorLines = {"java version \"" + version + "\""};
-        spec.privateJre = jdk;
-        spec.toolsJar = jdk;
-        dir.makeJavaHome(name, spec);
+        JavaHomeLayout layout;
+        layout.errorLines = {"java version \"" + version + "\""};
+        layout.privateJre = jdk;
+        layout.toolsJar = jdk;
+        dir.makeJavaHome(name, layout);
         return dir.file(name);
     }
     std::string exeOf(const std::wstring& home, bool jdk = false) {

@@ -12,9 +12,9 @@ namespace {
 class RunJavaVersion : public JvmTest {
 protected:
     // Probes the stand-in of a fresh home that writes these lines.
-    bool probe(const JavaHomeSpec& spec, std::string& version, unsigned long timeoutMs = kJavaVersionTimeoutMs) {
+    bool probe(const JavaHomeLayout& layout, std::string& version, unsigned long timeoutMs = kJavaVersionTimeoutMs) {
         const std::wstring home = L"home" + std::to_wstring(homes_++);
-        javaExe = dir.makeJavaHome(home, spec);
+        javaExe = dir.makeJavaHome(home, layout);
         binDir = home + L"\\bin";
         return runJavaVersion(narrow(javaExe), 0x01D0203040506070ull, version, timeoutMs);
     }
@@ -30,10 +30,10 @@ TEST_F(RunJavaVersion, FirstLinesOfRealRuntimes) {
     auto cases = fixtureTable("java-version-lines.txt");
     ASSERT_GE(cases.size(), 10u);
     for (const auto& c : cases) {
-        JavaHomeSpec spec;
-        spec.errorLines = {c[1]};
+        JavaHomeLayout layout;
+        layout.errorLines = {c[1]};
         std::string version = "untouched";
-        bool read = probe(spec, version);
+        bool read = probe(layout, version);
         EXPECT_EQ(read, c[0] != "-") << c[1];
         EXPECT_EQ(version, read ? c[0] : "untouched") << c[1];
         EXPECT_EQ(dir.javaRuns(binDir).size(), 1u) << c[1];
@@ -45,17 +45,17 @@ TEST_F(RunJavaVersion, CapturedOutputs) {
     auto files = fixtureFiles("java-version-output");
     ASSERT_GE(files.size(), 3u);
     for (const std::string& file : files) {
-        JavaHomeSpec spec;
+        JavaHomeLayout layout;
         std::string text = fixtureText(file);
         for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-            spec.errorLines.push_back(text.substr(start, end - start));
+            layout.errorLines.push_back(text.substr(start, end - start));
         }
         std::string name = file.substr(file.find('/') + 1);
         name = name.substr(0, name.size() - 4);
         const bool expected = name.rfind("none-", 0) != 0;
         std::string version;
         LogCapture log;
-        EXPECT_EQ(probe(spec, version), expected) << file;
+        EXPECT_EQ(probe(layout, version), expected) << file;
         if (expected) {
             EXPECT_EQ(version, name) << file;
             EXPECT_TRUE(contains(log.lines(), "Java version: " + name)) << file;
@@ -66,11 +66,11 @@ TEST_F(RunJavaVersion, CapturedOutputs) {
 }
 
 TEST_F(RunJavaVersion, ShortPathCommandLineAndLogLines) {
-    JavaHomeSpec spec;
-    spec.errorLines = {"java version \"1.8.0_151\""};
+    JavaHomeLayout layout;
+    layout.errorLines = {"java version \"1.8.0_151\""};
     std::string version;
     LogCapture log;
-    ASSERT_TRUE(probe(spec, version));
+    ASSERT_TRUE(probe(layout, version));
     EXPECT_EQ(version, "1.8.0_151");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Exit Code 0", "Java version: 1.8.0_151"}));
     char shortPath[MAX_PATH];
@@ -86,21 +86,21 @@ TEST_F(RunJavaVersion, ShortPathCommandLineAndLogLines) {
 // The line is read into a buffer of 100 characters: a longer one is cut, and
 // a version that runs to the cut ends there.
 TEST_F(RunJavaVersion, FirstLineIsCutAtItsBuffer) {
-    JavaHomeSpec spec;
+    JavaHomeLayout layout;
     std::string longVersion(120, '7');
-    spec.errorLines = {"java version \"" + longVersion + "\""};
+    layout.errorLines = {"java version \"" + longVersion + "\""};
     std::string version;
-    ASSERT_TRUE(probe(spec, version));
+    ASSERT_TRUE(probe(layout, version));
     EXPECT_EQ(version, longVersion.substr(0, kVersionLineChars - 1 - 14));
 }
 
 TEST_F(RunJavaVersion, NonZeroExitMarksTheCache) {
-    JavaHomeSpec spec;
-    spec.errorLines = {"java version \"1.8.0_151\""};
-    spec.exitCode = 3;
+    JavaHomeLayout layout;
+    layout.errorLines = {"java version \"1.8.0_151\""};
+    layout.exitCode = 3;
     std::string version = "untouched";
     LogCapture log;
-    EXPECT_FALSE(probe(spec, version));
+    EXPECT_FALSE(probe(layout, version));
     EXPECT_EQ(version, "untouched");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Exit Code 3"}));
     CacheEntry entry = cacheEntryOf(javaExe);
@@ -112,12 +112,12 @@ TEST_F(RunJavaVersion, NonZeroExitMarksTheCache) {
 
 // The limit is shortened here; the launcher itself always waits the full time.
 TEST_F(RunJavaVersion, HangingProbeIsTerminatedAndNotCached) {
-    JavaHomeSpec spec;
-    spec.errorLines = {"java version \"1.8.0_151\""};
-    spec.hang = true;
+    JavaHomeLayout layout;
+    layout.errorLines = {"java version \"1.8.0_151\""};
+    layout.hang = true;
     std::string version = "untouched";
     LogCapture log;
-    EXPECT_FALSE(probe(spec, version, 1000));
+    EXPECT_FALSE(probe(layout, version, 1000));
     EXPECT_EQ(version, "untouched");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Exit Code 259", "Terminating process"}));
     EXPECT_FALSE(cacheEntryOf(javaExe).exists);
@@ -157,9 +157,9 @@ TEST_F(RunJavaVersion, MissingExecutable) {
 }
 
 TEST_F(RunJavaVersion, NoOutputFailsWithoutMarking) {
-    JavaHomeSpec spec;  // writes nothing, exits with 0
+    JavaHomeLayout layout;  // writes nothing, exits with 0
     std::string version = "untouched";
-    EXPECT_FALSE(probe(spec, version));
+    EXPECT_FALSE(probe(layout, version));
     EXPECT_EQ(version, "untouched");
     EXPECT_FALSE(cacheEntryOf(javaExe).exists);
 }
