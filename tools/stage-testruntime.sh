@@ -14,4 +14,8 @@ if [ -e "$bin/testruntime-java.exe" ]; then
     cp "$bin/testruntime-java.exe" "$out/bin/java.exe"
     cp "$bin/testruntime-java.exe" "$out/bin/javaw.exe"
 fi
+if [ -e "$bin/splash-standin/splashscreen.dll" ]; then
+    mkdir -p "$out/bin"
+    cp "$bin/splash-standin/splashscreen.dll" "$out/bin/splashscreen.dll"
+fi
 exit 0

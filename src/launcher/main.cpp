@@ -13,6 +13,7 @@
 #include "launcher/log.h"
 #include "launcher/process_control.h"
 #include "shared/process_state.h"
+#include "splash/splash.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void handleConsoleOptions(const TokenList& arguments) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     const char* raw = commandLine ? commandLine : "";
     if (raw[0] != 0 && std::strcmp(raw, "__twl_reboot") == 0) {
         rebootSystem();
@@ -71,6 +72,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     loadCommonControls();
     handleConsoleOptions(launcherArguments);
+
+    // Step 12, LoadDLL, goes here: the splash needs the selected runtime.
+    if (splashConfigured()) showSplashScreen(showCommand);
 
     launcherArguments.clear();
     return 0;

@@ -118,6 +118,10 @@ std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const Jav
     sidecar += "exit=" + std::to_string(layout.exitCode) + "\r\n";
     if (layout.hang) sidecar += "hang=1\r\n";
     write(bin + L"\\testruntime.cfg", sidecar);
+    if (!layout.splashLibrary.empty()) {
+        const std::wstring splash = testBinDir() + L"splash-" + layout.splashLibrary + L"\\splashscreen.dll";
+        EXPECT_TRUE(CopyFileW(splash.c_str(), file(bin + L"\\splashscreen.dll").c_str(), FALSE)) << narrow(splash);
+    }
     if (layout.toolsJar) {
         makeDirs(relativeDir + L"\\lib");
         write(relativeDir + L"\\lib\\tools.jar", "");

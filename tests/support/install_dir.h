@@ -22,6 +22,9 @@ struct JavaHomeLayout {
     bool javaw = true;       // javaw.exe beside java.exe
     bool toolsJar = false;   // lib\tools.jar, as in a JDK
     bool privateJre = false; // the executables in jre\bin (a JDK's own runtime) instead of bin
+    // A stand-in bin\splashscreen.dll: L"standin" (complete) or L"incomplete"
+    // (without SplashClose); empty: none.
+    std::wstring splashLibrary;
 };
 
 class InstallDir {

@@ -1,0 +1,89 @@
+// A test program that runs chosen parts of the launcher in a process of its
+// own. It is packed like a launcher (its configuration comes from its own
+// data block) and carries a splash image resource; environment variables
+// choose what it does, in this order:
+//
+//   PLUMA_PARTS_JVM_HOME=<dir>  the selected runtime's home: show the splash when
+//                               configured (PLUMA_PARTS_SPLASH_DIRECT=1: call
+//                               showSplashScreen without the entry sequence's check)
+//   PLUMA_PARTS_ERRORS=<n>      n error messages
+//   PLUMA_PARTS_SHOW_AGAIN=1    after them, the splash show request once more
+//   PLUMA_PARTS_READY=<f>       written when all of the above is done: "<pid> <hwnd>"
+//   PLUMA_PARTS_STAY=1          keep running (pumping window messages) until killed
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "config/launcher_file.h"
+#include "launcher/command_line.h"
+#include "launcher/errors.h"
+#include "launcher/format.h"
+#include "launcher/log.h"
+#include "shared/process_state.h"
+#include "splash/splash.h"
+
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+    std::vector<wchar_t> value(32768);
+    DWORD n = GetEnvironmentVariableW(name, value.data(), DWORD(value.size()));
+    return n > 0 && n < value.size() ? std::wstring(value.data(), n) : std::wstring();
+}
+
+std::string narrowText(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+[[noreturn]] void fail(const wchar_t* what) {
+    logError(L"launcher parts: %s failed", what);
+    ExitProcess(3);
+}
+
+void writeReadyFile(const std::wstring& path, HWND window) {
+    // Written under another name and renamed, so a reader never sees half of it.
+    const std::wstring partial = path + L".partial";
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) fail(L"writing the ready file");
+    std::string text = std::to_string(GetCurrentProcessId()) + " " +
+                       std::to_string(reinterpret_cast<uintptr_t>(window)) + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) fail(L"renaming the ready file");
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    tokenizeCommandLine(GetCommandLineW(), launcherArguments);
+    loadLauncherData(launcherArguments);
+
+    HWND window = nullptr;
+
+    const std::wstring home = environment(L"PLUMA_PARTS_JVM_HOME");
+    if (!home.empty()) {
+        jvmHome = narrowText(home);
+        const bool direct = environment(L"PLUMA_PARTS_SPLASH_DIRECT") == L"1";
+        const bool show = direct || splashConfigured();
+        if (show) showSplashScreen(showCommand);
+        const int errors = _wtoi(environment(L"PLUMA_PARTS_ERRORS").c_str());
+        for (int i = 1; i <= errors; ++i) showError(formatW(64, L"error %d", i));
+        if (show && environment(L"PLUMA_PARTS_SHOW_AGAIN") == L"1") showSplashScreen(showCommand);
+    }
+
+    const std::wstring ready = environment(L"PLUMA_PARTS_READY");
+    if (!ready.empty()) writeReadyFile(ready, window);
+    if (environment(L"PLUMA_PARTS_STAY") == L"1") {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    logLine(L"launcher parts done");
+    return 0;
+}
