@@ -7,6 +7,7 @@
 #include "config/config_keys.h"
 #include "config/config_store.h"
 #include "config/launcher_file.h"
+#include "launch/vm_args.h"
 #include "launcher/command_line.h"
 #include "launcher/errors.h"
 #include "launcher/launcher_options.h"
@@ -71,6 +72,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     loadCommonControls();
     handleConsoleOptions(launcherArguments);
+
+    // Step 11 of the start-up; the single-instance check and the extraction
+    // of included files (steps 9 and 10) go in front of it.
+    prependNativeLibraryPath();
 
     launcherArguments.clear();
     return 0;
