@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 constexpr wchar_t kLocaleFormatOption[] = L"-Dsun.locale.formatasdefault=";
 constexpr wchar_t kLocaleFormatTrue[] = L"-Dsun.locale.formatasdefault=true";
 constexpr char kRuntimeJar[] = ".tarnwheel\\twlruntime.jar";
-constexpr size_t kEnvironmentValueBytes = kPathChars;
+constexpr size_t kClassPathVariableBytes = kPathChars;  // an "E" entry's variable is read up to this
 
 void cutTo(std::string& text, size_t capacity) {
     if (capacity > 0 && text.size() > capacity - 1) {
@@ -166,7 +167,7 @@ void appendConfiguredClassPath(std::string& classPath) {
             }
             case 'E': {
                 std::string variable;
-                const bool defined = readEnvironmentA(value, variable, kEnvironmentValueBytes);
+                const bool defined = readEnvironmentA(value, variable, kClassPathVariableBytes);
                 if (!variable.empty()) {
                     variable = unquoteClassPathValue(variable);
                     classPath += variable;
@@ -239,7 +240,7 @@ void prependNativeLibraryPath() {
     std::string current;
     readEnvironmentA("PATH", current, 0);
     path += current;
-    cutTo(path, kNativePathBytes < kEnvironmentValueChars ? kNativePathBytes : kEnvironmentValueChars);
+    cutTo(path, std::min(kNativePathBytes, kEnvironmentValueChars));
     if (SetEnvironmentVariableA("PATH", path.c_str())) {
         logLine(L"Setting PATH (native libs) %S", path.c_str());
     } else {

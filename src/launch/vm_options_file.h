@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "launch/vm_option_lines.h"
 #include "launcher/command_line.h"
