@@ -329,7 +329,12 @@ TEST(LauncherExpansion, WorkingDirectoryIsExpanded) {
     ASSERT_TRUE(dir.pack());
     ProcessResult r = dir.run(L"", logged({{L"PROBE_WORK", L"work"}}));
     EXPECT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_TRUE(contains(dir.logLines(), "change working directory to " + narrow(dir.file(L"work"))));
+    const Lines log = dir.logLines();
+    const std::string home = narrow(dir.path());
+    EXPECT_EQ(linesStartingWith(log, {"expanding2 ", "change working directory"}),
+              (Lines{"expanding2 ${launcher:sys.launcherDirectory} to " + home + " in " + home + "${PROBE_WORK}.",
+                     "expanding2 ${PROBE_WORK} to work in " + home + "work.",
+                     "change working directory to " + home + "work"}));
 }
 
 TEST(LauncherExpansion, OverlongValueIsCutNotOverrun) {
