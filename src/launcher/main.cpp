@@ -7,6 +7,8 @@
 #include "config/config_keys.h"
 #include "config/config_store.h"
 #include "config/launcher_file.h"
+#include "config/message_ids.h"
+#include "files/extract.h"
 #include "launch/vm_args.h"
 #include "launcher/command_line.h"
 #include "launcher/errors.h"
@@ -72,9 +74,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     loadCommonControls();
     handleConsoleOptions(launcherArguments);
-
-    // Step 11 of the start-up; the single-instance check and the extraction
-    // of included files (steps 9 and 10) go in front of it.
+    // The single-instance check (skipped under a language restart) goes here.
+    if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");
     prependNativeLibraryPath();
 
     launcherArguments.clear();

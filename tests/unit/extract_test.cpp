@@ -1,0 +1,115 @@
+// One record at a time through real file handles (Windows only).
+#ifdef _WIN32
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "config/launcher_data_format.h"
+#include "files/extract.h"
+#include "shared/scoped_handle.h"
+
+namespace {
+
+class ExtractRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char buffer[MAX_PATH];
+        GetTempPathA(MAX_PATH, buffer);
+        dir_ = std::string(buffer) + "pluma-unit-extract-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(dir_.c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const char* name : {"region", "out.jar", "empty.jar", "negative.jar", "readonly"}) {
+            SetFileAttributesA((dir_ + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA((dir_ + name).c_str());
+        }
+        RemoveDirectoryA(dir_.c_str());
+    }
+
+    static void appendRecord(std::string& region, int64_t length, const std::string& content) {
+        for (int i = 0; i < 8; ++i) region.push_back(char(uint64_t(length) >> (8 * i)));
+        for (char c : content) region.push_back(char(uint8_t(c) ^ LauncherData::scrambleKey));
+    }
+
+    void writeFile(const std::string& name, const std::string& bytes) {
+        ScopedHandle file(CreateFileA((dir_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.valid());
+        DWORD written = 0;
+        ASSERT_TRUE(bytes.empty() || WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    }
+
+    std::string readFile(const std::string& name) {
+        ScopedHandle file(CreateFileA((dir_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+        if (!file.valid()) return "<missing>";
+        std::string bytes(1 << 16, '\0');
+        DWORD got = 0;
+        ReadFile(file.get(), &bytes[0], DWORD(bytes.size()), &got, nullptr);
+        bytes.resize(got);
+        return bytes;
+    }
+
+    ScopedHandle open(const std::string& name) {
+        return ScopedHandle(
+            CreateFileA((dir_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+
+    static DWORD position(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_CURRENT); }
+
+    std::string dir_;
+};
+
+TEST_F(ExtractRecord, ReplacesAnExistingFileAndSkipsEmptyRecords) {
+    std::string region;
+    appendRecord(region, 5, "fresh");
+    appendRecord(region, 0, "");
+    appendRecord(region, -7, "");
+    appendRecord(region, 3, "end");
+    writeFile("region", region);
+    writeFile("out.jar", "an older and much longer content");
+
+    ScopedHandle file = open("region");
+    ASSERT_TRUE(file.valid());
+    EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "out.jar"), kExtractDone);
+    EXPECT_EQ(readFile("out.jar"), "fresh");
+    EXPECT_EQ(position(file.get()), 13u);
+    // Zero and negative lengths: no file, no content, the next record follows the length field.
+    EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "empty.jar"), kExtractDone);
+    EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "negative.jar"), kExtractDone);
+    EXPECT_EQ(readFile("empty.jar"), "<missing>");
+    EXPECT_EQ(readFile("negative.jar"), "<missing>");
+    EXPECT_EQ(position(file.get()), 29u);
+    EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "out.jar"), kExtractDone);
+    EXPECT_EQ(readFile("out.jar"), "end");
+}
+
+TEST_F(ExtractRecord, ContentCutShortLeavesAClosedPartialFile) {
+    std::string region;
+    appendRecord(region, 10, "only6b");
+    writeFile("region", region);
+    ScopedHandle file = open("region");
+    EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "out.jar"), kExtractReadFailed);
+    EXPECT_EQ(readFile("out.jar"), "only6b");
+    // Closed again: the clean-up at exit can delete it.
+    EXPECT_TRUE(DeleteFileA((dir_ + "out.jar").c_str()));
+}
+
+TEST_F(ExtractRecord, CopyFileDataReportsReadAndWriteFailures) {
+    writeFile("region", std::string(100, 'x'));
+    writeFile("readonly", "");
+    {
+        ScopedHandle source = open("region");
+        ScopedHandle target = open("readonly");  // opened for reading only: every write fails
+        EXPECT_EQ(copyFileData(source.get(), target.get(), 50, false), kExtractWriteFailed);
+    }
+    ScopedHandle source = open("region");
+    ScopedHandle target(
+        CreateFileA((dir_ + "out.jar").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_EQ(copyFileData(source.get(), target.get(), 60, false), kExtractDone);
+    EXPECT_EQ(copyFileData(source.get(), target.get(), 60, false), kExtractReadFailed);  // 40 left
+    target.reset();
+    EXPECT_EQ(readFile("out.jar"), std::string(100, 'x'));
+}
+
+}  // namespace
+#endif
