@@ -70,21 +70,9 @@ int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
     return copyFileData(launcherFile, output.get(), length, true);
 }
 
-int extractIncludedFiles(bool create) {
-    logLine(L"extracting files");
-    const int count = getConfigInt(ConfigKey::included_file_count);
-    logLine(L"Included files: %d", count);
-    if (count == 0) {
-        if (create) launcherTempDir.clear();
-        return kExtractDone;
-    }
-    if (create) createLauncherTempDir();
-
-    ScopedHandle file(openLauncherFile());
-    FileByteSource source(file.get());
-    source.seek(includedFilesPosition);
+int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
     int handled = 0;
-    for (const std::string& name : splitIncludedNames(dupConfigString(ConfigKey::included_file_names))) {
+    for (const std::string& name : splitIncludedNames(names)) {
         if (handled >= count) break;
         ++handled;
         std::string directory;
@@ -96,13 +84,30 @@ int extractIncludedFiles(bool create) {
             }
         }
         const std::string path = launcherTempDir + "\\" + name;
-        const int code = extractIncludedFile(file.get(), path);
+        const int code = extractIncludedFile(launcherFile, path);
         if (code != kExtractDone) {
             logError(L"Failed to extract %S", path.c_str());
             return code;
         }
     }
-    unextractedPosition = source.position();
+    unextractedPosition = FileByteSource(launcherFile).position();
+    return kExtractDone;
+}
+
+int extractIncludedFiles(bool create) {
+    logLine(L"extracting files");
+    const int count = getConfigInt(ConfigKey::included_file_count);
+    logLine(L"Included files: %d", count);
+    if (count == 0) {
+        if (create) launcherTempDir.clear();
+        return kExtractDone;
+    }
+    if (create) createLauncherTempDir();
+
+    ScopedHandle file(openLauncherFile());
+    FileByteSource(file.get()).seek(includedFilesPosition);
+    const int code = extractRecords(file.get(), count, dupConfigString(ConfigKey::included_file_names));
+    if (code != kExtractDone) return code;
     file.reset();
     logLine(L"extracting files done");
     return kExtractDone;

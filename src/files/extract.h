@@ -14,6 +14,9 @@ extern uint32_t unextractedPosition;
 // Writes every included file below launcherTempDir (created first when create
 // is set); kExtractDone, or the code of the file that failed.
 int extractIncludedFiles(bool create);
+// Writes the records from the launcher file's position, one per name up to
+// count, below launcherTempDir; records the position after the last one.
+int extractRecords(HANDLE launcherFile, int count, const std::string& names);
 // Reads one record at the launcher file's position and writes its content to path.
 int extractIncludedFile(HANDLE launcherFile, const std::string& path);
 // Copies length bytes from the source's position to the target.

@@ -6,6 +6,7 @@
 
 #include "config/launcher_data_format.h"
 #include "files/extract.h"
+#include "shared/process_state.h"
 #include "shared/scoped_handle.h"
 
 namespace {
@@ -19,11 +20,26 @@ protected:
         CreateDirectoryA(dir_.c_str(), nullptr);
     }
     void TearDown() override {
-        for (const char* name : {"region", "out.jar", "empty.jar", "negative.jar", "readonly"}) {
-            SetFileAttributesA((dir_ + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA((dir_ + name).c_str());
+        removeAll(dir_);
+        launcherTempDir.clear();
+    }
+
+    static void removeAll(const std::string& dir) {
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((dir + "*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = entry.cFileName;
+                if (name == "." || name == "..") continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    removeAll(dir + name + "\\");
+                } else {
+                    DeleteFileA((dir + name).c_str());
+                }
+            } while (FindNextFileA(find, &entry));
+            FindClose(find);
         }
-        RemoveDirectoryA(dir_.c_str());
+        RemoveDirectoryA(dir.c_str());
     }
 
     static void appendRecord(std::string& region, int64_t length, const std::string& content) {
@@ -109,6 +125,40 @@ TEST_F(ExtractRecord, CopyFileDataReportsReadAndWriteFailures) {
     EXPECT_EQ(copyFileData(source.get(), target.get(), 60, false), kExtractReadFailed);  // 40 left
     target.reset();
     EXPECT_EQ(readFile("out.jar"), std::string(100, 'x'));
+}
+
+TEST_F(ExtractRecord, RecordsFollowTheNamesUpToTheCount) {
+    struct Case {
+        const char* name;
+        int count;
+        const char* names;
+        std::vector<std::pair<const char*, const char*>> files;  // name, expected content
+        uint32_t position;  // after the last record handled
+    } cases[] = {
+        {"fewer names than the count", 3, "a.jar;b.jar", {{"a.jar", "first"}, {"b.jar", "second"}}, 5 + 13 + 14},
+        {"separator runs and a directory", 2, ";a.jar;;lib\\b.jar;", {{"a.jar", "first"}, {"lib\\b.jar", "second"}},
+         5 + 13 + 14},
+        {"names beyond the count", 1, "a.jar;b.jar;c.jar", {{"a.jar", "first"}}, 5 + 13},
+    };
+    std::string region = "junk!";  // the records start behind other bytes
+    appendRecord(region, 5, "first");
+    appendRecord(region, 6, "second");
+    appendRecord(region, 5, "third");
+    writeFile("region", region);
+    for (const Case& c : cases) {
+        const std::string out = dir_ + "out-" + std::to_string(&c - cases);
+        ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+        launcherTempDir = out;
+        unextractedPosition = 0;
+        ScopedHandle file = open("region");
+        SetFilePointer(file.get(), 5, nullptr, FILE_BEGIN);
+        EXPECT_EQ(extractRecords(file.get(), c.count, c.names), kExtractDone) << c.name;
+        EXPECT_EQ(unextractedPosition, c.position) << c.name;
+        for (const auto& f : c.files) {
+            EXPECT_EQ(readFile("out-" + std::to_string(&c - cases) + "\\" + f.first), f.second) << c.name;
+        }
+        EXPECT_EQ(readFile("out-" + std::to_string(&c - cases) + "\\c.jar"), "<missing>") << c.name;
+    }
 }
 
 }  // namespace

@@ -129,6 +129,39 @@ TEST_F(TempDirTest, SearchTakesTheFirstUsableCandidate) {
     EXPECT_EQ(entries(root_), std::vector<std::wstring>{L"good"});
 }
 
+TEST_F(TempDirTest, EmptyDirectoryGoesTwoLevelsDeep) {
+    for (const wchar_t* d : {L"top", L"top\\sub", L"top\\sub\\nested", L"top\\empty"}) {
+        ASSERT_TRUE(CreateDirectoryW((root_ + d).c_str(), nullptr));
+    }
+    for (const wchar_t* f : {L"top\\a.jar", L"top\\sub\\b.jar", L"top\\sub\\nested\\c.jar"}) {
+        HANDLE file = CreateFileW((root_ + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    emptyDirectory(ascii(root_) + "top", true);
+    // The nested directory keeps its file, so it and its parent survive.
+    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+    EXPECT_EQ(entries(root_ + L"top\\sub\\"), std::vector<std::wstring>{L"nested"});
+    EXPECT_EQ(entries(root_ + L"top\\sub\\nested\\"), std::vector<std::wstring>{L"c.jar"});
+
+    // Without recursion a subdirectory with files stays.
+    emptyDirectory(ascii(root_) + "top\\", false);
+    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+}
+
+TEST_F(TempDirTest, EmptyDirectoryRefusesEmptyAndDotPaths) {
+    ASSERT_TRUE(CreateDirectoryW((root_ + L"keep").c_str(), nullptr));
+    HANDLE file = CreateFileW((root_ + L"keep\\x.jar").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW((root_ + L"keep").c_str()));
+    for (const char* path : {"", ".", "..\\keep", ".\\"}) emptyDirectory(path, true);
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(entries(root_ + L"keep\\"), std::vector<std::wstring>{L"x.jar"});
+}
+
 // No usable candidate: message 1015 on standard error, exit code 1.
 TEST(TempRootSearch, NoUsableRootEndsWithMessage1015) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
