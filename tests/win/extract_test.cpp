@@ -1,11 +1,11 @@
-// One record at a time through real file handles (Windows only).
-#ifdef _WIN32
+// Records of the included-files region through real file handles.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "config/launcher_data_format.h"
 #include "files/extract.h"
+#include "log_capture.h"
 #include "shared/process_state.h"
 #include "shared/scoped_handle.h"
 
@@ -104,7 +104,10 @@ TEST_F(ExtractRecord, ContentCutShortLeavesAClosedPartialFile) {
     appendRecord(region, 10, "only6b");
     writeFile("region", region);
     ScopedHandle file = open("region");
+    LogCapture log;
     EXPECT_EQ(extractIncludedFile(file.get(), dir_ + "out.jar"), kExtractReadFailed);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"extracting " + dir_ + "out.jar (size: 10)",
+                                                      "ERROR: ReadFile failed 0 0 6"}));
     EXPECT_EQ(readFile("out.jar"), "only6b");
     // Closed again: the clean-up at exit can delete it.
     EXPECT_TRUE(DeleteFileA((dir_ + "out.jar").c_str()));
@@ -116,13 +119,17 @@ TEST_F(ExtractRecord, CopyFileDataReportsReadAndWriteFailures) {
     {
         ScopedHandle source = open("region");
         ScopedHandle target = open("readonly");  // opened for reading only: every write fails
+        LogCapture log;
         EXPECT_EQ(copyFileData(source.get(), target.get(), 50, false), kExtractWriteFailed);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: WriteFile failed 50 5"});  // access denied
     }
     ScopedHandle source = open("region");
     ScopedHandle target(
         CreateFileA((dir_ + "out.jar").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     EXPECT_EQ(copyFileData(source.get(), target.get(), 60, false), kExtractDone);
+    LogCapture log;
     EXPECT_EQ(copyFileData(source.get(), target.get(), 60, false), kExtractReadFailed);  // 40 left
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: ReadFile failed 0 0 40"});
     target.reset();
     EXPECT_EQ(readFile("out.jar"), std::string(100, 'x'));
 }
@@ -152,7 +159,17 @@ TEST_F(ExtractRecord, RecordsFollowTheNamesUpToTheCount) {
         unextractedPosition = 0;
         ScopedHandle file = open("region");
         SetFilePointer(file.get(), 5, nullptr, FILE_BEGIN);
+        LogCapture log;
         EXPECT_EQ(extractRecords(file.get(), c.count, c.names), kExtractDone) << c.name;
+        std::vector<std::string> expected;
+        for (const auto& f : c.files) {
+            std::string name = f.first;
+            if (name.find('\\') != std::string::npos) {
+                expected.push_back("creating directory " + out + "\\" + name.substr(0, name.find('\\')));
+            }
+            expected.push_back("extracting " + out + "\\" + name + " (size: " + std::to_string(std::string(f.second).size()) + ")");
+        }
+        EXPECT_EQ(log.lines(), expected) << c.name;
         EXPECT_EQ(unextractedPosition, c.position) << c.name;
         for (const auto& f : c.files) {
             EXPECT_EQ(readFile("out-" + std::to_string(&c - cases) + "\\" + f.first), f.second) << c.name;
@@ -162,4 +179,3 @@ TEST_F(ExtractRecord, RecordsFollowTheNamesUpToTheCount) {
 }
 
 }  // namespace
-#endif
