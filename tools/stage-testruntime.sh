@@ -18,4 +18,9 @@ if [ -e "$bin/splash-standin/splashscreen.dll" ]; then
     mkdir -p "$out/bin"
     cp "$bin/splash-standin/splashscreen.dll" "$out/bin/splashscreen.dll"
 fi
+# The test JVM in the first VM type folder a 64-bit runtime usually has.
+if [ -e "$bin/testruntime-jvm.dll" ]; then
+    mkdir -p "$out/bin/server"
+    cp "$bin/testruntime-jvm.dll" "$out/bin/server/jvm.dll"
+fi
 exit 0

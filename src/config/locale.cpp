@@ -1,31 +1,27 @@
 #include "config/locale.h"
 
+#include <windows.h>
+
+#include "config/locale_code.h"
+#include "launcher/log.h"
+
 namespace {
-std::string localeLanguage;
-std::string localeCountry;
-bool languageSet = false;
-bool countrySet = false;
-}  // namespace
+using UiLanguageQuery = LANGID(WINAPI*)();
+}
 
-std::string determineLocale(const TokenList&) { return "en"; }
-
-void setLocaleParts(const std::string& code) {
-    localeLanguage = code.substr(0, 2);
-    languageSet = true;
-    if (code.size() == 5) {
-        localeCountry = code.substr(3, 2);
-        countrySet = true;
+std::string determineLocale(const TokenList& arguments) {
+    // Only the language identifier, the low 16 bits, counts.
+    uint16_t language = uint16_t(GetUserDefaultLCID() & 0xFFFF);
+    const bool formatAsDefault = formatAsDefaultRequested(arguments);
+    logLine(L"sun.locale.formatasdefault is %S", formatAsDefault ? "true" : "false");
+    if (!formatAsDefault) {
+        if (HMODULE kernel = LoadLibraryA("Kernel32.DLL")) {
+            auto query = reinterpret_cast<UiLanguageQuery>(
+                reinterpret_cast<void*>(GetProcAddress(kernel, "GetUserDefaultUILanguage")));
+            if (query) language = query();
+        }
     }
-}
-
-bool getLocaleLanguage(std::string& language) {
-    if (!languageSet) return false;
-    language = localeLanguage;
-    return true;
-}
-
-bool getLocaleCountry(std::string& country) {
-    if (!countrySet) return false;
-    country = localeCountry;
-    return true;
+    const std::string code = localeCodeForLanguage(language);
+    logLine(L"language/country is %S", code.c_str());
+    return code;
 }

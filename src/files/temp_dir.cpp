@@ -11,6 +11,7 @@
 #include "launcher/errors.h"
 #include "launcher/log.h"
 #include "shared/limits.h"
+#include "shared/scoped_handle.h"
 #include "shared/process_state.h"
 
 namespace {
@@ -184,8 +185,8 @@ void emptyDirectory(const std::string& path, bool recurse) {
     if (path.empty() || path[0] == '.') return;
     logLine(L"emptying %S", path.c_str());
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(joinPath(path, "*.*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
+    ScopedFind find(FindFirstFileA(joinPath(path, "*.*").c_str(), &entry));
+    if (!find.valid()) return;
     do {
         std::string name = entry.cFileName;
         if (name == "." || name == "..") continue;
@@ -198,6 +199,5 @@ void emptyDirectory(const std::string& path, bool recurse) {
             logLine(L"attempting to delete %S", child.c_str());
             DeleteFileA(child.c_str());
         }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &entry));
 }

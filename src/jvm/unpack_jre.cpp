@@ -10,6 +10,7 @@
 #include "launcher/errors.h"
 #include "launcher/log.h"
 #include "shared/limits.h"
+#include "shared/scoped_handle.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ void unpackJre(const std::string& home) {
 void unpackPackDir(const std::string& home, const char* subdirectory, bool& announced) {
     std::string pattern = home + "\\" + subdirectory + "\\*.jar.pack";
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
+    ScopedFind find(FindFirstFileA(pattern.c_str(), &entry));
+    if (!find.valid()) return;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         std::string jarName = withoutPackSuffix(entry.cFileName);
@@ -47,8 +48,7 @@ void unpackPackDir(const std::string& home, const char* subdirectory, bool& anno
         }
         std::string relativeJar = std::string(subdirectory) + "\\" + jarName;
         unpackPackFile(home, home + "\\" + relativeJar + ".pack");
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &entry));
 }
 
 void unpackPackFile(const std::string& home, const std::string& packPath) {
@@ -73,10 +73,10 @@ void unpackPackFile(const std::string& home, const std::string& packPath) {
         logLine(L"could not create unpack process");
         fatalMessage(MessageId::internal_error, L"20");
     }
+    ScopedHandle processHandle(process.hProcess);
+    ScopedHandle threadHandle(process.hThread);
     logLine(L"waiting for unpack200 to finish");
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(processHandle.get(), INFINITE);
     logLine(L"unpack done");
     if (fileExistsA(jarPath) && !DeleteFileA(packPath.c_str())) {
         DWORD error = GetLastError();

@@ -8,6 +8,7 @@
 #include "config/config_keys.h"
 #include "config/config_store.h"
 #include "files/paths.h"
+#include "launch/expand_variables.h"
 #include "launcher/format.h"
 #include "launcher/log.h"
 #include "shared/limits.h"
@@ -23,6 +24,7 @@ void applyWorkingDirectory() {
         logLine(L"working directory unchanged");
         return;
     }
+    expandVariablesW(dir, true, kPathChars);
     std::wstring path = normalizePathW(dir, true, true);
     SetCurrentDirectoryW(path.c_str());
     logLine(L"change working directory to %s", path.c_str());

@@ -7,6 +7,9 @@
 #include "config/config_keys.h"
 #include "config/config_store.h"
 #include "config/launcher_file.h"
+#include "config/message_ids.h"
+#include "files/extract.h"
+#include "launch/vm_args.h"
 #include "launcher/command_line.h"
 #include "launcher/errors.h"
 #include "launcher/launcher_options.h"
@@ -72,6 +75,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     }
     loadCommonControls();
     handleConsoleOptions(launcherArguments);
+    // The single-instance check (skipped under a language restart) goes here.
+    if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");
+    prependNativeLibraryPath();
 
     // Step 12, LoadDLL, goes here: the splash needs the selected runtime.
     if (splashConfigured()) showSplashScreen(showCommand);

@@ -5,3 +5,4 @@
 
 constexpr size_t kPathChars = 6000;       // paths, configuration values, composed texts
 constexpr size_t kLogLineChars = 6000;    // one formatted log line
+constexpr size_t kCopyBufferBytes = 6000; // one read of an included file's content

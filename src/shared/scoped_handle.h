@@ -21,3 +21,19 @@ public:
 private:
     HANDLE handle_ = nullptr;
 };
+
+// Owns a find-first search handle.
+class ScopedFind {
+public:
+    explicit ScopedFind(HANDLE handle) : handle_(handle) {}
+    ~ScopedFind() {
+        if (valid()) FindClose(handle_);
+    }
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};

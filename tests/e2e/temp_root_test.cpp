@@ -38,29 +38,76 @@ std::string fileText(const std::wstring& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Where the wide root lands for one environment. Directories are relative to
-// the install directory; "*" stands for the Windows temp directory.
-struct RootCase {
-    const char* name;
-    std::vector<std::wstring> makeDirs;
-    std::map<std::wstring, std::wstring> env;  // values relative to the install directory, "" = unset
-    std::wstring expectedDir;
-};
+bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::vector<std::wstring> entriesLike(const std::wstring& dir, const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((dir + pattern).c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(entry.cFileName);
+    while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+std::vector<std::string> linesWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    }
+    return out;
+}
 
 const wchar_t kCyrillic[] = L"\u0412\u0440\u0435\u043c\u0435\u043d\u043d\u0430\u044f";
 
-TEST(TempRoot, WideRootFollowsTheSearchOrder) {
+// One environment of the launched process and where both roots land. Paths
+// are relative to the install directory; "*" stands for the Windows temp
+// directory. Environment values: "" unsets, "<drive>" is the install
+// directory's drive, "<path>x" its path without the drive followed by x,
+// "<short>x" the short form of x.
+struct RootCase {
+    const char* name;
+    std::vector<std::wstring> makeDirs;
+    std::map<std::wstring, std::wstring> env;
+    std::wstring wideDir;     // where the log goes
+    std::wstring narrowRoot;  // the root of the launcher temporary directory, as logged
+};
+
+std::wstring shortForm(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+TEST(TempRoot, BothRootsFollowTheSearchOrder) {
     const std::wstring cyrillic = std::wstring(L"long-") + kCyrillic;
+    const std::vector<std::wstring> profile = {L"profile", L"profile\\AppData", L"profile\\AppData\\Local",
+                                               L"profile\\AppData\\Local\\Temp"};
+    const std::wstring profileTemp = L"profile\\AppData\\Local\\Temp";
     const std::vector<RootCase> cases = {
-        {"row 1 creates a missing temporary path", {}, {{L"TMP", L"fresh"}, {L"TEMP", L"fresh"}}, L"fresh\\"},
-        {"row 1 takes a long name the code page cannot hold",
-         {cyrillic},
-         {{L"TMP", cyrillic}, {L"TEMP", cyrillic}},
-         cyrillic + L"\\"},
+        {"row 1 creates a missing temporary path",
+         {},
+         {{L"TMP", L"fresh"}, {L"TEMP", L"fresh"}},
+         L"fresh\\",
+         L"fresh\\"},
+        // The narrow temporary path is the long name with "?" for what the code page lacks.
+        {"a long name the code page cannot hold: wide row 1, narrow row 2",
+         {cyrillic, L"profile", L"profile\\AppData", L"profile\\AppData\\Local", profileTemp},
+         {{L"TMP", cyrillic}, {L"TEMP", cyrillic}, {L"USERPROFILE", L"profile"}},
+         cyrillic + L"\\",
+         profileTemp},
+        // Its short form is plain ASCII, but the long-name test still rejects it in narrow row 1.
+        {"the short form of that long name: wide row 1, narrow row 2",
+         {cyrillic, L"profile", L"profile\\AppData", L"profile\\AppData\\Local", profileTemp},
+         {{L"TMP", L"<short>" + cyrillic}, {L"TEMP", L"<short>" + cyrillic}, {L"USERPROFILE", L"profile"}},
+         cyrillic + L"\\",
+         profileTemp},
         {"row 2: USERPROFILE temp",
-         {L"profile", L"profile\\AppData", L"profile\\AppData\\Local", L"profile\\AppData\\Local\\Temp"},
+         profile,
          {{L"TMP", L"gone\\deeper"}, {L"TEMP", L"gone\\deeper"}, {L"USERPROFILE", L"profile"}},
-         L"profile\\AppData\\Local\\Temp\\"},
+         profileTemp + L"\\",
+         profileTemp},
         {"row 3: HOMEDRIVE and HOMEPATH",
          {L"home"},
          {{L"TMP", L"gone\\deeper"},
@@ -68,7 +115,8 @@ TEST(TempRoot, WideRootFollowsTheSearchOrder) {
           {L"USERPROFILE", L"gone"},
           {L"HOMEDRIVE", L"<drive>"},
           {L"HOMEPATH", L"<path>home"}},
-         L"home\\"},
+         L"home\\",
+         L"home"},
         {"HOMEDRIVE without HOMEPATH skips row 3: the Windows temp directory",
          {L"home"},
          {{L"TMP", L"gone\\deeper"},
@@ -76,10 +124,12 @@ TEST(TempRoot, WideRootFollowsTheSearchOrder) {
           {L"USERPROFILE", L"gone"},
           {L"HOMEDRIVE", L"<drive>"},
           {L"HOMEPATH", L""}},
+         L"*",
          L"*"},
     };
     for (const RootCase& c : cases) {
         InstallDir dir;
+        dir.config.addIncludedFile("lib\\a.jar", {1, 2, 3});
         ASSERT_TRUE(dir.pack());
         for (const auto& d : c.makeDirs) dir.makeDir(d);
         ProcessOptions options;
@@ -89,8 +139,13 @@ TEST(TempRoot, WideRootFollowsTheSearchOrder) {
                 options.unsetEnv.push_back(kv.first);
             } else if (kv.second == L"<drive>") {
                 options.setEnv[kv.first] = dir.path().substr(0, 2);
-            } else if (kv.second.rfind(L"<path>", 0) == 0) {
+            } else if (startsWith(kv.second, L"<path>")) {
                 options.setEnv[kv.first] = dir.path().substr(2) + kv.second.substr(6);
+            } else if (startsWith(kv.second, L"<short>")) {
+                std::wstring shortPath = shortForm(dir.file(kv.second.substr(7)));
+                ASSERT_FALSE(shortPath.empty()) << c.name;
+                ASSERT_EQ(narrow(shortPath), std::string(shortPath.begin(), shortPath.end())) << c.name;
+                options.setEnv[kv.first] = shortPath;
             } else {
                 options.setEnv[kv.first] = withoutSlash(dir.file(kv.second));
             }
@@ -98,23 +153,66 @@ TEST(TempRoot, WideRootFollowsTheSearchOrder) {
         for (const wchar_t* name : {L"USERPROFILE", L"HOMEDRIVE", L"HOMEPATH"}) {
             if (!c.env.count(name)) options.unsetEnv.push_back(name);
         }
-        const std::wstring expected = c.expectedDir == L"*" ? windowsTemp() : dir.file(c.expectedDir);
-        const std::set<std::wstring> before = logsIn(expected);
+        const std::wstring wideDir = c.wideDir == L"*" ? windowsTemp() : dir.file(c.wideDir);
+        const std::wstring narrowRoot = c.narrowRoot == L"*" ? withoutSlash(windowsTemp()) : dir.file(c.narrowRoot);
+        const std::set<std::wstring> before = logsIn(wideDir);
 
         ProcessResult r = dir.run(L"", options);
         EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
 
         std::vector<std::wstring> added;
-        for (const auto& name : logsIn(expected)) {
+        for (const auto& name : logsIn(wideDir)) {
             if (!before.count(name)) added.push_back(name);
         }
         ASSERT_EQ(added.size(), 1u) << c.name;
-        std::string log = fileText(expected + added[0]);
-        EXPECT_NE(log.find("Started executable "), std::string::npos) << c.name;
-        EXPECT_NE(log.find("number of sections: "), std::string::npos) << c.name;
-        if (c.expectedDir == L"*") DeleteFileW((expected + added[0]).c_str());
+        const std::wstring logPath = wideDir + added[0];
+        std::vector<std::string> lines = splitLogLines(fileText(logPath));
+        EXPECT_TRUE(contains(lines, "extracting files done")) << c.name;
+        EXPECT_EQ(linesWithPrefix(lines, "tempPath is "), std::vector<std::string>{narrow(narrowRoot)}) << c.name;
+
+        // The launcher temporary directory, left by the normal return, lies below the narrow root.
+        std::vector<std::string> made = linesWithPrefix(lines, "Temp dir3: ");
+        ASSERT_EQ(made.size(), 1u) << c.name;
+        const std::wstring launcherDir = widen(made[0]);
+        EXPECT_TRUE(startsWith(launcherDir, narrowRoot)) << c.name;
+        EXPECT_TRUE(readBytes(launcherDir + L"\\lib\\a.jar") == std::vector<uint8_t>({1, 2, 3})) << c.name;
+        if (c.narrowRoot == L"*") {
+            // Not below the install directory: clean up by hand.
+            removeTree(launcherDir);
+            DeleteFileW(launcherDir.substr(0, launcherDir.rfind(L"_dir")).c_str());
+        }
+        if (c.wideDir == L"*") DeleteFileW(logPath.c_str());
         EXPECT_TRUE(logsIn(dir.tempRoot()).empty()) << c.name;
     }
+}
+
+// A root in which the unique file fits the platform's path limit for narrow
+// names, but the directory beside it does not: every attempt fails.
+TEST(TempRoot, LauncherTempDirThatCannotBeCreated) {
+    InstallDir dir;
+    dir.config.addIncludedFile("a.jar", {1});
+    ASSERT_TRUE(dir.pack());
+    std::wstring root = dir.path() + L"r";
+    while (root.size() < 239) root += L'x';
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    root += L'\\';  // 240 characters: the probe needs about 255, the directory 265
+    ProcessOptions options;
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    options.setEnv[L"TMP"] = withoutSlash(root);
+    options.setEnv[L"TEMP"] = withoutSlash(root);
+
+    ProcessResult r = dir.run(L"", options);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), "An internal error occurred (error code: 7)");
+    std::vector<std::string> lines = splitLogLines(fileText(root + L"twl_nlog_1.log"));
+    EXPECT_EQ(linesWithPrefix(lines, "Temp dir3: ").size(), 10u);
+    std::vector<std::string> failures = linesWithPrefix(lines, "Could not create dir (");
+    ASSERT_EQ(failures.size(), 10u);
+    EXPECT_EQ(failures[0], "206)");
+    // Nothing to remove at exit, and the ten unique files stay.
+    EXPECT_TRUE(linesWithPrefix(lines, "emptying ").empty());
+    EXPECT_EQ(entriesLike(root, L"plm*.tmp").size(), 10u);
+    EXPECT_TRUE(entriesLike(root, L"plm*.tmp_dir*").empty());
 }
 
 }  // namespace

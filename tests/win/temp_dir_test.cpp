@@ -1,15 +1,12 @@
-// The usability test and the root search on the real file system (Windows
-// only), with candidate lists chosen by the test: under Wine the Windows
+// The usability test, the root search and emptyDirectory on the real file
+// system, with candidate lists chosen by the test: under Wine the Windows
 // directory and its temp folder are always writable, so a run of the
 // launcher can never see every row fail.
-#ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "config/config_store.h"
 #include "files/temp_dir.h"
-#include "launcher/errors.h"
 
 namespace {
 
@@ -129,26 +126,37 @@ TEST_F(TempDirTest, SearchTakesTheFirstUsableCandidate) {
     EXPECT_EQ(entries(root_), std::vector<std::wstring>{L"good"});
 }
 
-// No usable candidate: message 1015 on standard error, exit code 1.
-TEST(TempRootSearch, NoUsableRootEndsWithMessage1015) {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    wchar_t buffer[MAX_PATH];
-    GetTempPathW(MAX_PATH, buffer);
-    const std::wstring missing = std::wstring(buffer) + L"pluma-unit-missing-" + std::to_wstring(GetCurrentProcessId());
-    const std::string missingA(missing.begin(), missing.end());
-    std::vector<TempRootCandidate<std::string>> narrowCandidates = {
-        {1, missingA, false, true},
-        {2, missingA + "\\x", true, false},
-    };
-    std::vector<TempRootCandidate<std::wstring>> wideCandidates = {{1, missing + L"\\x", true, true}};
-    messageTexts[1015] = L"You must be at least Poweruser to run this program.";
-    disableDialogs();
-    EXPECT_EXIT(findTempRootA(narrowCandidates), ::testing::ExitedWithCode(1), "at least Poweruser");
-    EXPECT_EXIT(findTempRootW(true, wideCandidates), ::testing::ExitedWithCode(1), "at least Poweruser");
-    EXPECT_EQ(findTempRootW(false, wideCandidates), L"");
-    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
-    messageTexts.clear();
+TEST_F(TempDirTest, EmptyDirectoryGoesTwoLevelsDeep) {
+    for (const wchar_t* d : {L"top", L"top\\sub", L"top\\sub\\nested", L"top\\empty"}) {
+        ASSERT_TRUE(CreateDirectoryW((root_ + d).c_str(), nullptr));
+    }
+    for (const wchar_t* f : {L"top\\a.jar", L"top\\sub\\b.jar", L"top\\sub\\nested\\c.jar"}) {
+        HANDLE file = CreateFileW((root_ + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    emptyDirectory(ascii(root_) + "top", true);
+    // The nested directory keeps its file, so it and its parent survive.
+    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+    EXPECT_EQ(entries(root_ + L"top\\sub\\"), std::vector<std::wstring>{L"nested"});
+    EXPECT_EQ(entries(root_ + L"top\\sub\\nested\\"), std::vector<std::wstring>{L"c.jar"});
+
+    // Without recursion a subdirectory with files stays.
+    emptyDirectory(ascii(root_) + "top\\", false);
+    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+}
+
+TEST_F(TempDirTest, EmptyDirectoryRefusesEmptyAndDotPaths) {
+    ASSERT_TRUE(CreateDirectoryW((root_ + L"keep").c_str(), nullptr));
+    HANDLE file = CreateFileW((root_ + L"keep\\x.jar").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW((root_ + L"keep").c_str()));
+    for (const char* path : {"", ".", "..\\keep", ".\\"}) emptyDirectory(path, true);
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(entries(root_ + L"keep\\"), std::vector<std::wstring>{L"x.jar"});
 }
 
 }  // namespace
-#endif

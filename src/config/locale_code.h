@@ -1,0 +1,24 @@
+// The built-in table from Windows language identifiers to locale codes and
+// the rules that choose a code from it; no system calls here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "launcher/command_line.h"
+
+struct LcidRow {
+    uint16_t id;       // below 0x400: a primary language alone
+    const char* code;  // "de", "de_AT", "no_NO_NY"
+};
+
+extern const LcidRow lcidTable[];
+extern const size_t lcidTableSize;
+
+// The code of the row with this identifier, else of the row of its primary
+// language (the low 10 bits), else "en".
+std::string localeCodeForLanguage(uint16_t languageId);
+
+// The last token that sets sun.locale.formatasdefault decides; only the exact
+// value "true" asks for the format locale.
+bool formatAsDefaultRequested(const TokenList& arguments);

@@ -1,0 +1,114 @@
+#include "files/extract.h"
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "config/launcher_file.h"
+#include "config/message_ids.h"
+#include "files/temp_dir.h"
+#include "launcher/errors.h"
+#include "launcher/log.h"
+#include "shared/process_state.h"
+#include "shared/scoped_handle.h"
+
+uint32_t unextractedPosition = 0;
+
+namespace {
+
+class HandleSource : public CopySource {
+public:
+    explicit HandleSource(HANDLE file) : file_(file) {}
+    bool read(uint8_t* target, uint32_t n, uint32_t& got) override {
+        DWORD count = 0;
+        BOOL ok = ReadFile(file_, target, n, &count, nullptr);
+        error_ = ok ? 0 : GetLastError();
+        got = count;
+        return ok != 0;
+    }
+    uint32_t lastError() const override { return error_; }
+
+private:
+    HANDLE file_;
+    uint32_t error_ = 0;
+};
+
+class HandleTarget : public CopyTarget {
+public:
+    explicit HandleTarget(HANDLE file) : file_(file) {}
+    bool write(const uint8_t* data, uint32_t n, uint32_t& written) override {
+        DWORD count = 0;
+        BOOL ok = WriteFile(file_, data, n, &count, nullptr);
+        error_ = ok ? 0 : GetLastError();
+        written = count;
+        return ok != 0;
+    }
+    uint32_t lastError() const override { return error_; }
+
+private:
+    HANDLE file_;
+    uint32_t error_ = 0;
+};
+
+}  // namespace
+
+int copyFileData(HANDLE source, HANDLE target, int64_t length, bool unscramble) {
+    HandleSource from(source);
+    HandleTarget to(target);
+    return copyData(from, to, length, unscramble);
+}
+
+int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
+    FileByteSource source(launcherFile);
+    BlockError error;
+    int64_t length = 0;
+    if (!readLong(source, length, error)) failBlockRead(error);
+    logLine(L"extracting %S (size: %I64d)", path.c_str(), static_cast<long long>(length));
+    if (length <= 0) return kExtractDone;
+    ScopedHandle output(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output.valid()) fatalMessage(MessageId::internal_error, L"11");
+    // The output is closed on every return, so that clean-up at exit can delete a partial file.
+    return copyFileData(launcherFile, output.get(), length, true);
+}
+
+int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
+    int handled = 0;
+    for (const std::string& name : splitIncludedNames(names)) {
+        if (handled >= count) break;
+        ++handled;
+        std::string directory;
+        if (includedNameDirectory(name, directory)) {
+            const std::string dirPath = launcherTempDir + "\\" + directory;
+            logLine(L"creating directory %S", dirPath.c_str());
+            if (!CreateDirectoryA(dirPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+                logError(L"failed to create directory %S", dirPath.c_str());
+            }
+        }
+        const std::string path = launcherTempDir + "\\" + name;
+        const int code = extractIncludedFile(launcherFile, path);
+        if (code != kExtractDone) {
+            logError(L"Failed to extract %S", path.c_str());
+            return code;
+        }
+    }
+    unextractedPosition = FileByteSource(launcherFile).position();
+    return kExtractDone;
+}
+
+int extractIncludedFiles(bool create) {
+    logLine(L"extracting files");
+    const int count = getConfigInt(ConfigKey::included_file_count);
+    logLine(L"Included files: %d", count);
+    if (count == 0) {
+        if (create) launcherTempDir.clear();
+        return kExtractDone;
+    }
+    if (create) createLauncherTempDir();
+
+    ScopedHandle file(openLauncherFile());
+    FileByteSource(file.get()).seek(includedFilesPosition);
+    const int code = extractRecords(file.get(), count, dupConfigString(ConfigKey::included_file_names));
+    if (code != kExtractDone) return code;
+    file.reset();
+    logLine(L"extracting files done");
+    return kExtractDone;
+}

@@ -1,0 +1,59 @@
+#include "files/included_files.h"
+
+#include <algorithm>
+
+#include "config/launcher_data_format.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+
+std::vector<std::string> splitIncludedNames(const std::string& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+bool includedNameDirectory(const std::string& name, std::string& directory) {
+    size_t slash = name.find('\\');
+    if (slash == std::string::npos) return false;
+    directory = name.substr(0, slash);
+    return true;
+}
+
+int copyData(CopySource& source, CopyTarget& target, int64_t length, bool unscramble) {
+    std::vector<uint8_t> buffer(kCopyBufferBytes);
+    int64_t copied = 0;
+    uint32_t lastRead = 0;
+    uint32_t readError = 0;
+    while (copied < length) {
+        const uint32_t want = uint32_t(std::min<int64_t>(length - copied, int64_t(buffer.size())));
+        uint32_t got = 0;
+        const bool ok = source.read(buffer.data(), want, got);
+        got = std::min(got, want);
+        lastRead = got;
+        readError = ok ? 0 : source.lastError();
+        if (!ok || got == 0) break;
+        if (unscramble) {
+            for (uint32_t i = 0; i < got; ++i) buffer[i] ^= LauncherData::scrambleKey;
+        }
+        uint32_t done = 0;
+        while (done < got) {
+            uint32_t written = 0;
+            // A write that reports no progress would repeat forever: it counts as failed.
+            if (!target.write(buffer.data() + done, got - done, written) || written == 0) {
+                logError(L"WriteFile failed %d %d", int(got - done), int(target.lastError()));
+                return kExtractWriteFailed;
+            }
+            done += std::min(written, got - done);
+        }
+        copied += got;
+    }
+    if (copied == length) return kExtractDone;
+    logError(L"ReadFile failed %d %d %I64d", int(lastRead), int(readError), static_cast<long long>(copied));
+    return kExtractReadFailed;
+}

@@ -1,0 +1,251 @@
+#include "launch/vm_args.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "config/locale.h"
+#include "config/message_ids.h"
+#include "files/paths.h"
+#include "launch/expand_variables.h"
+#include "launch/vm_args_text.h"
+#include "launch/vm_options_file.h"
+#include "launcher/errors.h"
+#include "launcher/format.h"
+#include "launcher/log.h"
+#include "shared/process_state.h"
+
+namespace {
+
+constexpr wchar_t kLocaleFormatOption[] = L"-Dsun.locale.formatasdefault=";
+constexpr wchar_t kLocaleFormatTrue[] = L"-Dsun.locale.formatasdefault=true";
+constexpr char kRuntimeJar[] = ".tarnwheel\\twlruntime.jar";
+constexpr size_t kClassPathVariableBytes = kPathChars;  // an "E" entry's variable is read up to this
+
+void cutTo(std::string& text, size_t capacity) {
+    if (capacity > 0 && text.size() > capacity - 1) {
+        logError(L"path list cut at %d characters", int(capacity - 1));
+        text.resize(capacity - 1);
+    }
+}
+
+// False when the variable does not exist; a value longer than capacity - 1
+// bytes is cut.
+bool readEnvironmentA(const std::string& name, std::string& value, size_t capacity) {
+    value.clear();
+    SetLastError(ERROR_SUCCESS);
+    DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    if (needed == 0) return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    std::vector<char> buffer(needed);
+    DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), needed);
+    if (n < needed) value.assign(buffer.data(), n);
+    if (capacity > 0 && value.size() > capacity - 1) value.resize(capacity - 1);
+    return true;
+}
+
+void addConfiguredLine(const std::wstring& line, VmOptionSet& options) {
+    TokenList tokens;
+    tokenizeCommandLine(line, tokens);
+    addVmOptionTokens(tokens, options);
+}
+
+void addVersionSpecificOptions(VmOptionSet& options) {
+    const int count = getConfigInt(ConfigKey::version_option_count);
+    if (count > 0) logLine(L"check %d version specific vm option lines for %S", count, jvmVersion.c_str());
+    if (jvmVersion.empty()) return;
+    for (int i = 0; i < count; ++i) {
+        const std::string prefix = getConfigString(ConfigKey::version_option_prefix_base + 2 * i);
+        const bool match = versionMatchesPrefix(jvmVersion, prefix);
+        logLine(L"checking version %S %d", prefix.c_str(), match ? 1 : 0);
+        if (!match) continue;
+        std::wstring line = getConfigStringW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
+        logLine(L"adding specific %s", line.c_str());
+        expandVariablesW(line, true, kPathChars);
+        addConfiguredLine(line, options);
+        return;
+    }
+}
+
+void addLocaleOptions(const TokenList& arguments, VmOptionSet& options) {
+    const std::wstring* token = lastTokenWithPrefix(arguments, kLocaleFormatOption);
+    if (token == nullptr) return;
+    addVmOptionLine(nullptr, *token, options);
+    if (*token == kLocaleFormatTrue) return;
+    std::string code;
+    if (getLocaleLanguage(code)) {
+        addVmOptionLine(nullptr, formatW(kPathChars - 1, L"-Duser.language=%S", code.c_str()), options);
+    }
+    if (getLocaleCountry(code)) {
+        addVmOptionLine(nullptr, formatW(kPathChars - 1, L"-Duser.country=%S", code.c_str()), options);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launcherProperties,
+                                         const TokenList& arguments) {
+    VmOptionSet options;
+    options.vmOptions = launcherProperties;
+    addConfiguredVmOptions(arguments, options);
+    if (getConfigInt(ConfigKey::read_vmoptions_file) != 0) {
+        VmOptionsFile file = openDefaultVmOptionsFile();
+        logLine(L"default vmoptions file: %p", static_cast<void*>(file.handle()));
+        readVmOptionsFile(nullptr, std::move(file), options);
+    }
+    options.vmOptions.push_back(buildClassPathOption(options));
+    logLine(L"vmoption count %d", int(options.vmOptions.size()));
+    for (size_t i = 0; i < options.vmOptions.size(); ++i) {
+        logLine(L"vmoption %d: %S", int(i), options.vmOptions[i].c_str());
+    }
+    return options.vmOptions;
+}
+
+void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options) {
+    std::wstring configured = getConfigStringW(ConfigKey::vm_options, kPathChars);
+    expandVariablesW(configured, true, kPathChars);
+    TokenList tokens;
+    tokenizeCommandLine(configured, tokens);
+    logLine(L"adding options");
+    addVmOptionTokens(tokens, options);
+
+    addVersionSpecificOptions(options);
+
+    if (getConfigInt(ConfigKey::accept_j_options) != 0) {
+        for (const std::wstring& token : arguments) {
+            if (token.compare(0, 2, L"-J") == 0) addVmOptionLine(nullptr, token.substr(2), options);
+        }
+    }
+
+    addLocaleOptions(arguments, options);
+}
+
+std::string buildClassPathOption(const VmOptionSet& options) {
+    std::string classPath = "-Djava.class.path=";
+    if (options.classPathPrepend) classPath += *options.classPathPrepend + ";";
+    if (!launcherTempDir.empty()) {
+        const std::string userDir = launcherTempDir + "\\user";
+        for (const std::string& dir : {launcherTempDir, userDir}) {
+            appendArchives(classPath, dir, "jar");
+            appendArchives(classPath, dir, "zip");
+        }
+    }
+    appendRuntimeJar(classPath);
+    if (options.classPathReplace) {
+        classPath += *options.classPathReplace;
+    } else {
+        appendConfiguredClassPath(classPath);
+    }
+    if (options.classPathAppend) {
+        appendSeparatorUnlessPresent(classPath);
+        classPath += *options.classPathAppend;
+    }
+    removeOneTrailingSeparator(classPath);
+    return classPath;
+}
+
+void appendConfiguredClassPath(std::string& classPath) {
+    const std::string configured = getConfigString(ConfigKey::class_path, kConfigBufferBytes);
+    logLine(L"classpath entry %S", configured.c_str());
+    const std::vector<std::string> entries = splitPathList(configured);
+    logLine(L"classpath entries %d", int(entries.size()));
+    for (const std::string& text : entries) {
+        ClassPathEntry entry = parseClassPathEntry(text);
+        std::string value = entry.value;
+        expandVariablesA(value);
+        bool found = false;
+        switch (entry.type) {
+            case 'A':
+            case 'D': {
+                const std::string paths = resolvePathListA(value);
+                found = fileExistsA(paths);
+                classPath += paths + ";";
+                break;
+            }
+            case 'E': {
+                std::string variable;
+                const bool defined = readEnvironmentA(value, variable, kClassPathVariableBytes);
+                if (!variable.empty()) {
+                    variable = unquoteClassPathValue(variable);
+                    classPath += variable;
+                    appendSeparatorUnlessPresent(classPath);
+                    found = true;
+                } else if (entry.required && !defined) {
+                    fatalMessageA(MessageId::class_path_variable_missing, value.c_str());
+                }
+                break;
+            }
+            case 'S': {
+                const std::string dir = resolvePathA(value);
+                const bool jars = appendArchives(classPath, dir, "jar");
+                const bool zips = appendArchives(classPath, dir, "zip");
+                found = jars || zips;
+                break;
+            }
+            default:
+                break;
+        }
+        if (entry.required && !found) fatalMessageA(MessageId::class_path_entry_missing, value.c_str());
+    }
+}
+
+void appendRuntimeJar(std::string& classPath) {
+    if (productKind != 'i') return;
+    std::string dir = normalizePathA(getConfigString(ConfigKey::install_dir, kConfigBufferBytes), true);
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    classPath += dir + kRuntimeJar + ";";
+}
+
+bool appendArchives(std::string& classPath, const std::string& directory, const std::string& extension) {
+    if (!fileExistsA(directory)) return false;
+    for (const std::string& name : listFilesWithExtension(directory, extension)) {
+        classPath += resolvePathA(directory + "\\" + name) + ";";
+    }
+    return true;
+}
+
+std::vector<std::string> listFilesWithExtension(const std::string& directory, const std::string& extension) {
+    std::vector<std::string> names;
+    const std::string dot = !extension.empty() && extension[0] == '.' ? "" : ".";
+    const std::string pattern = directory + "\\*" + dot + extension;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+std::string resolvePathListA(const std::string& list, size_t capacity) {
+    std::string joined;
+    for (const std::string& piece : splitPathList(list)) {
+        if (!joined.empty()) joined += ';';
+        joined += resolvePathA(piece);
+    }
+    cutTo(joined, capacity);
+    return joined;
+}
+
+void prependNativeLibraryPath() {
+    std::string dirs = getConfigString(ConfigKey::native_library_dirs, kConfigBufferBytes);
+    logLine(L"native lib dir is %S", dirs.c_str());
+    expandVariablesA(dirs);
+    std::string path = resolvePathListA(dirs, kNativePathBytes);
+    if (!path.empty() && path.back() != ';') path += ';';
+    std::string current;
+    readEnvironmentA("PATH", current, 0);
+    path += current;
+    cutTo(path, std::min(kNativePathBytes, kEnvironmentValueChars));
+    if (SetEnvironmentVariableA("PATH", path.c_str())) {
+        logLine(L"Setting PATH (native libs) %S", path.c_str());
+    } else {
+        logLine(L"Setting PATH (native libs) %S failed with error %d", path.c_str(), int(GetLastError()));
+    }
+    // The C runtime keeps its own copy; later reads through it must agree.
+    _putenv(("PATH=" + path).c_str());
+}

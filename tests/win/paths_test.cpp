@@ -1,0 +1,83 @@
+// The launcher's path helpers against the real file system: its own path
+// and directory, existence tests, resolution and normalisation.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "files/paths.h"
+#include "support/install_dir.h"
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string binDirA() { return narrow(testBinDir()); }  // ASCII here
+
+std::string parentOf(const std::string& dirWithSlash) {
+    std::string d = dirWithSlash.substr(0, dirWithSlash.size() - 1);
+    return d.substr(0, d.find_last_of('\\') + 1);
+}
+
+TEST(Paths, LauncherPathAndDirectories) {
+    EXPECT_EQ(getLauncherPathW(), testBinDir() + L"win_tests.exe");
+    EXPECT_EQ(getLauncherPathA(), binDirA() + "win_tests.exe");
+    EXPECT_EQ(launcherDirA(), binDirA());
+    EXPECT_EQ(launcherDirW(), testBinDir());
+    EXPECT_EQ(launcherDirAW(), testBinDir());
+}
+
+TEST(Paths, DriveRootsExistWithoutTheDisk) {
+    for (const char* root : {"C:\\", "C:\\.", "C:\\.\\.", "Q:\\"}) EXPECT_TRUE(fileExistsA(root)) << root;
+    EXPECT_TRUE(fileExistsW(L"Q:\\."));
+    EXPECT_FALSE(fileExistsA("Q:\\nothing-here"));
+    EXPECT_TRUE(fileExistsA(binDirA() + "win_tests.exe"));
+    EXPECT_TRUE(fileExistsA(binDirA() + "win_test?.exe"));  // a pattern is allowed
+}
+
+TEST(Paths, FindFileGivesTheLastWriteTime) {
+    InstallDir dir;
+    dir.write(L"stamp.txt", "x");
+    FILETIME when = {0x12345678, 0x01D00000};
+    HANDLE file = CreateFileW(dir.file(L"stamp.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFileTime(file, nullptr, nullptr, &when);
+    CloseHandle(file);
+    uint64_t stamp = 0;
+    ASSERT_TRUE(findFileA(narrow(dir.file(L"stamp.txt")), &stamp));
+    EXPECT_EQ(stamp, (uint64_t(when.dwHighDateTime) << 32) | when.dwLowDateTime);
+}
+
+TEST(Paths, ResolveAndNormalise) {
+    std::string dir = binDirA();
+    EXPECT_EQ(resolvePathA("lib\\\\a.jar"), dir + "lib\\a.jar");
+    EXPECT_EQ(resolvePathA("C:\\x\\\\y"), "C:\\x\\y");
+    EXPECT_EQ(resolvePathA(""), dir);
+    std::string base = "C:\\base\\dir\\file.txt";
+    EXPECT_EQ(resolvePathA("inc.vmoptions", &base), "C:\\base\\dir\\inc.vmoptions");
+    EXPECT_EQ(normalizePathA("..\\Lib\\X.JAR", false), lower(parentOf(dir)) + "lib\\x.jar");
+    EXPECT_EQ(normalizePathA("..\\Lib\\X.JAR", true), parentOf(dir) + "Lib\\X.JAR");
+    EXPECT_EQ(normalizePathW(L"..", false, true), widen(parentOf(dir).substr(0, parentOf(dir).size() - 1)));
+}
+
+TEST(Paths, ReadFirstLine) {
+    InstallDir dir;
+    dir.write(L"crlf.txt", "first line\r\nsecond\r\n");
+    dir.write(L"empty.txt", "");
+    std::string line;
+    EXPECT_TRUE(readFirstLine(line, _wfopen(dir.file(L"crlf.txt").c_str(), L"rt")));
+    EXPECT_EQ(line, "first line");
+    EXPECT_TRUE(readFirstLine(line, _wfopen(dir.file(L"crlf.txt").c_str(), L"rb")));
+    EXPECT_EQ(line, "first line");  // both line-end characters go in binary mode too
+    EXPECT_FALSE(readFirstLine(line, _wfopen(dir.file(L"empty.txt").c_str(), L"rt")));
+    EXPECT_FALSE(readFirstLine(line, nullptr));
+    // The file was closed: it can be deleted now.
+    EXPECT_TRUE(DeleteFileW(dir.file(L"empty.txt").c_str()));
+}
+
+}  // namespace
