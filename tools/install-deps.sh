@@ -2,6 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -e
 pkgs="cmake make g++ clang g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32
 binutils-mingw-w64-x86-64 wine wine64 xvfb googletest libtomlplusplus-dev libcli11-dev
 openjdk-17-jdk-headless icoutils osslsigncode junit5 python3"
 missing=""
