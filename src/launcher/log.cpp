@@ -21,7 +21,9 @@ CRITICAL_SECTION logLock;
 bool logLockCreated = false;
 bool logInitDone = false;
 bool logPathSet = false;
-std::wstring logFilePath;
+// Never destroyed: the notification listener thread can still write a line
+// while the process runs its exit-time destructors.
+std::wstring& logFilePath = *new std::wstring;
 HANDLE logFile = INVALID_HANDLE_VALUE;
 int64_t logStartTime = 0;
 
