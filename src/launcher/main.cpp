@@ -9,6 +9,7 @@
 #include "config/launcher_file.h"
 #include "config/message_ids.h"
 #include "files/extract.h"
+#include "instance/single_instance.h"
 #include "launch/vm_args.h"
 #include "launcher/command_line.h"
 #include "launcher/errors.h"
@@ -75,7 +76,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     }
     loadCommonControls();
     handleConsoleOptions(launcherArguments);
-    // The single-instance check (skipped under a language restart) goes here.
+    if (!languageRestart) checkSingleInstance(true);
     if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");
     prependNativeLibraryPath();
 

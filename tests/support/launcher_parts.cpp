@@ -53,11 +53,19 @@ std::vector<std::string> textLines(const std::string& text) {
     return lines;
 }
 
-bool readReadyFile(const std::wstring& path, PartsReady& ready) {
-    if (!waitForFile(path)) return false;
-    std::istringstream in(readText(path));
-    unsigned long long window = 0;
-    if (!(in >> ready.processId >> window)) return false;
-    ready.window = reinterpret_cast<void*>(uintptr_t(window));
-    return true;
+bool readReadyFile(const std::wstring& path, PartsReady& ready, unsigned long limitMs, void* process) {
+    // The writer renames a complete file into place, but for a moment after
+    // the rename the file can still be open on its side: read until it parses.
+    const ULONGLONG end = GetTickCount64() + limitMs;
+    for (;;) {
+        std::istringstream in(readText(path));
+        unsigned long long window = 0;
+        if (in >> ready.processId >> window) {
+            ready.window = reinterpret_cast<void*>(uintptr_t(window));
+            return true;
+        }
+        if (GetTickCount64() > end) return false;
+        if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return false;
+        Sleep(20);
+    }
 }

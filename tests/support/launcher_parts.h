@@ -22,4 +22,7 @@ struct PartsReady {
     unsigned long processId = 0;
     void* window = nullptr;
 };
-bool readReadyFile(const std::wstring& path, PartsReady& ready);
+// Waits for the ready file (at most limitMs, and only while the process
+// behind the handle, when given, runs) and reads it.
+bool readReadyFile(const std::wstring& path, PartsReady& ready, unsigned long limitMs = 60000,
+                   void* process = nullptr);

@@ -1,0 +1,133 @@
+#include "instance/single_instance.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "files/paths.h"
+#include "instance/instance_text.h"
+#include "jvm/registry_key.h"
+#include "launcher/errors.h"
+#include "launcher/log.h"
+
+std::string instanceSemaphoreName;
+
+namespace {
+
+constexpr const char* kPidRecordKey = "SOFTWARE\\orvelcraft\\pluma\\pids\\";
+// A first instance that has its semaphore but has not stored its process id
+// yet gets this many more reads, one every kRetryDelayMs.
+constexpr int kPidReadRetries = 50;
+constexpr DWORD kRetryDelayMs = 100;
+
+// The error tells whether the name existed (another instance holds it). The
+// handle that marks this instance is never closed: it lives as long as the
+// process.
+HANDLE createInstanceSemaphore(const std::string& name, DWORD& error) {
+    SetLastError(0);
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, name.c_str());
+    error = GetLastError();
+    return semaphore;
+}
+
+void logSemaphore(const std::string& name, DWORD error, HANDLE semaphore) {
+    logLine(L"semaphore name %S, code %d, value %p", name.c_str(), int(error), static_cast<void*>(semaphore));
+}
+
+// Several-instances mode: the lowest number that is free marks this instance.
+void takeNumberedSemaphore(const std::string& baseName) {
+    DWORD error = 0;
+    HANDLE semaphore = nullptr;
+    for (int n = 0;; ++n) {
+        instanceSemaphoreName = numberedSemaphoreName(baseName, n);
+        semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
+        if (error != ERROR_ALREADY_EXISTS || n >= kMaxInstanceNumber) break;
+        CloseHandle(semaphore);
+    }
+    logSemaphore(instanceSemaphoreName, error, semaphore);
+}
+
+DWORD waitForInstancePid() {
+    DWORD pid = readInstancePid();
+    for (int retry = 0; pid == 0 && retry < kPidReadRetries; ++retry) {
+        Sleep(kRetryDelayMs);
+        pid = readInstancePid();
+    }
+    return pid;
+}
+
+[[noreturn]] void handOverToRunningInstance(bool notify) {
+    DWORD pid = waitForInstancePid();
+    logLine(L"other pid %d", int(pid));
+    if (pid != 0) {
+        if (getConfigInt(ConfigKey::activate_running_instance) != 0) activateProcessWindows(pid, true);
+        if (notify) notifyRunningInstance(pid, argumentText(std::wstring(GetCommandLineW())));
+    }
+    logLine(L"exiting");
+    exitLauncher(0);
+}
+
+void startListener() {
+    HANDLE mailslot = createNotificationMailslot();
+    if (mailslot == INVALID_HANDLE_VALUE) {
+        logLine(L"creating mailslot failed");
+        return;
+    }
+    logLine(L"creating mailslot successful");
+    HANDLE thread = CreateThread(nullptr, 0, mailslotListener, mailslot, 0, nullptr);
+    if (thread == nullptr) {
+        CloseHandle(mailslot);
+        return;
+    }
+    // Nothing waits for the listener; it ends with the process.
+    CloseHandle(thread);
+}
+
+}  // namespace
+
+bool hasInstanceSemaphoreName() { return !instanceSemaphoreName.empty(); }
+
+std::string instanceKey() { return normalizePathA(getLauncherPathA(), false); }
+
+void checkSingleInstance(bool notify) {
+    const std::string baseName =
+        semaphoreBaseName(getConfigInt(ConfigKey::global_instance) != 0, instanceKey());
+    if (getConfigInt(ConfigKey::single_instance) == 0) {
+        takeNumberedSemaphore(baseName);
+        return;
+    }
+    logLine(L"single instance mode");
+    instanceSemaphoreName = baseName;
+    DWORD error = 0;
+    HANDLE semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
+    logSemaphore(instanceSemaphoreName, error, semaphore);
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(semaphore);
+        handOverToRunningInstance(notify);
+    }
+    writeInstancePid();
+    if (notify) startListener();
+}
+
+void writeInstancePid() {
+    RegistryKey key;
+    if (!key.create(HKEY_CURRENT_USER, kPidRecordKey)) return;
+    DWORD pid = GetCurrentProcessId();
+    RegSetValueExA(key.get(), instanceKey().c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pid),
+                   sizeof pid);
+}
+
+DWORD readInstancePid() {
+    RegistryKey key;
+    std::string data;
+    // Whatever the value's type: exactly four bytes are a process id.
+    if (!key.open(HKEY_CURRENT_USER, kPidRecordKey) || !key.queryBytes(instanceKey().c_str(), sizeof(DWORD), data) ||
+        data.size() != sizeof(DWORD)) {
+        return 0;
+    }
+    DWORD pid = 0;
+    std::memcpy(&pid, data.data(), sizeof pid);
+    return pid;
+}

@@ -1,0 +1,39 @@
+// One running launcher per executable path when so configured: a named
+// semaphore marks the running instance, the registry records its process id,
+// and a later start hands its arguments to it through a mailslot that a
+// listener thread passes on to the Java side.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// "Global\" or "Local\" and the instance key in object-name form (with the
+// instance number in several-instances mode); empty until the check ran.
+extern std::string instanceSemaphoreName;
+// The Java side gets the name as a system property only when one was set.
+bool hasInstanceSemaphoreName();
+
+// Returns only in the first (or only) instance; a later start of a
+// single-instance application ends here with exit code 0 (after handing its
+// arguments over when notify is set).
+void checkSingleInstance(bool notify);
+
+// The launcher's path, absolute, lower-cased, backslash runs collapsed.
+std::string instanceKey();
+void writeInstancePid();
+// The recorded process id, 0 when absent or not 4 bytes long.
+DWORD readInstancePid();
+
+// The notification mailslot of that process ("mailslot name" is logged).
+std::string getMailslotName(DWORD processId);
+// Creates this process's mailslot, writable only by the current user;
+// an invalid handle when that failed.
+HANDLE createNotificationMailslot();
+// Sends one message: the text, or the empty-command-line marker.
+void notifyRunningInstance(DWORD processId, const std::wstring& text);
+// Thread procedure; owns the mailslot handle and closes it when it ends.
+DWORD WINAPI mailslotListener(LPVOID mailslot);
+
+// Brings the visible top-level windows of the process to the front,
+// restoring minimized ones first when restore is set.
+void activateProcessWindows(DWORD processId, bool restore);

@@ -1,0 +1,117 @@
+// The notification mailslot of a running instance: who may open it, and that
+// a later start of the same user still gets its message through.
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instance/single_instance.h"
+#include "log_capture.h"
+#include "shared/scoped_handle.h"
+#include "support/install_dir.h"
+
+namespace {
+
+std::string sidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) return std::string();
+    std::string out = narrow(text);
+    LocalFree(text);
+    return out;
+}
+
+std::string currentUserSidText() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::string();
+    ScopedHandle token(raw);
+    std::vector<unsigned char> buffer(512);
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), DWORD(buffer.size()), &size)) return std::string();
+    return sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+struct Ace {
+    BYTE type;
+    ACCESS_MASK mask;
+    std::string sid;
+};
+
+// The DACL of the object behind the handle, entry by entry; protected says
+// whether it ignores inheritable entries of a parent.
+bool readDacl(HANDLE object, std::vector<Ace>& aces, bool& isProtected) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) break;
+        const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+        // Allowed and denied entries share their layout.
+        const ACCESS_ALLOWED_ACE* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        aces.push_back({header->AceType, ace->Mask, sidText(const_cast<DWORD*>(&ace->SidStart))});
+    }
+    LocalFree(descriptor);
+    return true;
+}
+
+std::u16string readMessage(HANDLE mailslot) {
+    std::vector<char16_t> buffer(32769);
+    DWORD read = 0;
+    if (!ReadFile(mailslot, buffer.data(), 65536, &read, nullptr)) return u"(no message)";
+    return std::u16string(buffer.data(), read / 2);
+}
+
+TEST(NotificationMailslot, OnlyTheCurrentUserMayOpenItAndNeverOverTheNetwork) {
+    LogCapture log;
+    ScopedHandle mailslot(createNotificationMailslot());
+    ASSERT_TRUE(mailslot.valid());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"mailslot name \\\\.\\mailslot\\tarnwheel_notification_" +
+                                                     std::to_string(GetCurrentProcessId())}));
+    std::vector<Ace> aces;
+    bool isProtected = false;
+    ASSERT_TRUE(readDacl(mailslot.get(), aces, isProtected));
+    EXPECT_TRUE(isProtected);
+    ASSERT_EQ(aces.size(), 2u);
+    // Network logons are refused everything, first.
+    EXPECT_EQ(aces[0].type, ACCESS_DENIED_ACE_TYPE);
+    EXPECT_EQ(aces[0].sid, "S-1-5-2");
+    EXPECT_TRUE(aces[0].mask == GENERIC_ALL || aces[0].mask == FILE_ALL_ACCESS) << std::hex << aces[0].mask;
+    // The user may read and write (generic rights, or mapped to the file rights).
+    EXPECT_EQ(aces[1].type, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(aces[1].sid, currentUserSidText());
+    EXPECT_FALSE(aces[1].sid.empty());
+    EXPECT_TRUE(aces[1].mask == (GENERIC_READ | GENERIC_WRITE) ||
+                aces[1].mask == (FILE_GENERIC_READ | FILE_GENERIC_WRITE))
+        << std::hex << aces[1].mask;
+}
+
+TEST(NotificationMailslot, SameUserWriterDelivers) {
+    ScopedHandle mailslot(createNotificationMailslot());
+    ASSERT_TRUE(mailslot.valid());
+    struct {
+        const wchar_t* text;
+        std::u16string message;
+    } cases[] = {{L"-open file.txt", u"-open file.txt"}, {L"", u"__twl_empty_command_line"},
+                 {L"\u00e9\u4e2d \"x\"", u"\u00e9\u4e2d \"x\""}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        notifyRunningInstance(GetCurrentProcessId(), c.text);
+        EXPECT_TRUE(readMessage(mailslot.get()) == c.message) << narrow(c.text);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"mailslot name \\\\.\\mailslot\\tarnwheel_notification_" +
+                                                         std::to_string(GetCurrentProcessId())}));
+    }
+}
+
+}  // namespace
