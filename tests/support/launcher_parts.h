@@ -1,4 +1,4 @@
-// The launcher_parts test program (tests/parts): packed like a launcher into
+// The launcher_parts test program (tests/e2e/probes): packed like a launcher into
 // an InstallDir, started as a real process, and the files it reports through.
 #pragma once
 #include <string>
