@@ -27,7 +27,9 @@ dist: host win
 	cp $(BUILD)/win/bin/launcher.exe dist/launcher.exe
 	cp $(BUILD)/host/packer/plmpack dist/plmpack
 	tools/stage-testruntime.sh $(BUILD)/win/bin dist/testruntime
-	@echo "dist/ ready: launcher.exe (stub), plmpack (packer), testruntime/"
+	@mkdir -p dist/runtime
+	cp $(BUILD)/host/runtime/twlruntime.jar $(BUILD)/win/bin/twlinst.dll dist/runtime/
+	@echo "dist/ ready: launcher.exe (stub), plmpack (packer), runtime/, testruntime/"
 
 test: dist
 	tools/run-tests.sh $(BUILD)

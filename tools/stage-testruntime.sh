@@ -14,4 +14,9 @@ if [ -e "$bin/testruntime-java.exe" ]; then
     cp "$bin/testruntime-java.exe" "$out/bin/java.exe"
     cp "$bin/testruntime-java.exe" "$out/bin/javaw.exe"
 fi
+# The test JVM in the first VM type folder a 64-bit runtime usually has.
+if [ -e "$bin/testruntime-jvm.dll" ]; then
+    mkdir -p "$out/bin/server"
+    cp "$bin/testruntime-jvm.dll" "$out/bin/server/jvm.dll"
+fi
 exit 0

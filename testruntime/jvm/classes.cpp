@@ -1,0 +1,255 @@
+// The simulated classes: the JDK classes the launcher touches, the product
+// runtime's classes with the methods the launcher calls, and what those
+// methods do (chosen per method by the scenario).
+#include <cstdint>
+#include <cstdio>
+
+#include "launch/java_interface.h"
+#include "vm.h"
+
+namespace testjvm {
+namespace {
+
+jvalue noValue() {
+    jvalue v;
+    v.j = 0;
+    return v;
+}
+
+jvalue objectToString(ThreadState& thread, Method&, Object* self, const std::vector<jvalue>&) {
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "@%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)) & 0xFFFFFFFu);
+    std::string text = javaName(self->cls->name) + hash;
+    Locked locked;
+    jvalue v;
+    v.l = newRef(thread, newString(std::u16string(text.begin(), text.end())));
+    return v;
+}
+
+jvalue stringToString(ThreadState& thread, Method&, Object* self, const std::vector<jvalue>&) {
+    Locked locked;
+    jvalue v;
+    v.l = newRef(thread, self);
+    return v;
+}
+
+jvalue throwableToString(ThreadState& thread, Method&, Object* self, const std::vector<jvalue>&) {
+    Locked locked;
+    jvalue v;
+    v.l = newRef(thread, newString(self->text));
+    return v;
+}
+
+void awaitStartups(ThreadState& thread, long long count, long long timeout) {
+    ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeout);
+    for (;;) {
+        {
+            Locked locked;
+            if (vm().startupCalls >= count) break;
+        }
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            Line(&thread, "await-startups").number(count).word("timeout").write();
+            return;
+        }
+        WaitForSingleObject(vm().startupEvent, DWORD(deadline - now));
+    }
+    Line(&thread, "await-startups").number(count).word("reached").write();
+}
+
+// A product method: runs the steps the scenario gave it.
+jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
+    jvalue result = noValue();
+    if (method.signature.back() == 'Z') result.z = JNI_TRUE;
+    const Behaviour& steps = vm().scenario.behaviour(method.name);
+    for (const Step& step : steps) {
+        switch (step.kind) {
+        case StepKind::Sleep:
+            Sleep(DWORD(step.number));
+            break;
+        case StepKind::Thread:
+            startJavaThread(thread, step.number);
+            break;
+        case StepKind::AwaitStartups:
+            awaitStartups(thread, step.number, step.timeout);
+            break;
+        case StepKind::Return:
+            break;
+        case StepKind::ReturnTrue:
+            result.z = JNI_TRUE;
+            break;
+        case StepKind::ReturnFalse:
+            result.z = JNI_FALSE;
+            break;
+        case StepKind::Throw: {
+            Locked locked;
+            thread.pending = newThrowable("java/lang/RuntimeException", step.text,
+                                          javaName(method.owner->name) + "." + method.name);
+            break;
+        }
+        case StepKind::Exit:
+            // System.exit: the process ends here, nothing after it runs.
+            Line(&thread, "exit").number(step.number).write();
+            ExitProcess(UINT(step.number));
+        }
+    }
+    return result;
+}
+
+jvalue startupPerformed(ThreadState& thread, Method& method, Object* self, const std::vector<jvalue>& args) {
+    {
+        Locked locked;
+        ++vm().startupCalls;
+        SetEvent(vm().startupEvent);
+    }
+    return runBehaviour(thread, method, self, args);
+}
+
+MethodBody productBody(const JavaInterface::JavaMethod& m) {
+    if (m.kind == JavaInterface::MethodKind::Native) return nullptr;
+    if (std::string(m.name) == JavaInterface::startupPerformed.name) return &startupPerformed;
+    if (std::string(m.name) == JavaInterface::throwableToString.name) return &throwableToString;
+    return &runBehaviour;
+}
+
+}  // namespace
+
+std::string javaName(const std::string& jniName) {
+    std::string out = jniName;
+    for (char& c : out)
+        if (c == '/') c = '.';
+    return out;
+}
+
+Class* defineClass(const std::string& name, Class* super) {
+    Class*& slot = vm().classes[name];
+    if (!slot) {
+        slot = new Class;
+        slot->name = name;
+        slot->super = super;
+    }
+    return slot;
+}
+
+Class* findClass(const std::string& name) {
+    auto it = vm().classes.find(name);
+    return it == vm().classes.end() ? nullptr : it->second;
+}
+
+Method* addMethod(Class* cls, const std::string& name, const std::string& signature, bool isStatic,
+                  bool isNative, MethodBody body) {
+    Method* m = new Method;
+    m->owner = cls;
+    m->name = name;
+    m->signature = signature;
+    m->isStatic = isStatic;
+    m->isNative = isNative;
+    m->body = body;
+    cls->methods.push_back(m);
+    vm().methodIds.insert(m);
+    return m;
+}
+
+Object* newObject(Class* cls) {
+    Object* o = new Object;
+    o->cls = cls;
+    return o;
+}
+
+Object* newString(const std::u16string& text) {
+    Object* o = newObject(findClass("java/lang/String"));
+    o->kind = ObjectKind::String;
+    o->text = text;
+    return o;
+}
+
+Object* newThrowable(const std::string& className, const std::u16string& text, const std::string& thrownAt) {
+    Object* o = newObject(findClass(className));
+    o->kind = ObjectKind::Throwable;
+    o->text = text;
+    o->thrownAt = thrownAt;
+    return o;
+}
+
+jobject newRef(ThreadState& thread, Object* object) {
+    if (!object) return nullptr;
+    Ref* ref = new Ref;
+    ref->object = object;
+    ref->owner = &thread;
+    vm().refs.insert(ref);
+    return reinterpret_cast<jobject>(ref);
+}
+
+bool isAssignable(const Class* from, const Class* to) {
+    for (const Class* c = from; c; c = c->super)
+        if (c == to) return true;
+    return false;
+}
+
+bool parseSignature(const std::string& signature, std::vector<std::string>& parameters, std::string& result) {
+    parameters.clear();
+    if (signature.empty() || signature[0] != '(') return false;
+    size_t i = 1;
+    auto oneType = [&](std::string& out) {
+        size_t start = i;
+        while (i < signature.size() && signature[i] == '[') ++i;
+        if (i >= signature.size()) return false;
+        char c = signature[i];
+        if (c == 'L') {
+            size_t end = signature.find(';', i);
+            if (end == std::string::npos || end == i + 1) return false;
+            i = end + 1;
+        } else if (std::string("ZBCSIJFD").find(c) != std::string::npos) {
+            ++i;
+        } else {
+            return false;
+        }
+        out = signature.substr(start, i - start);
+        return true;
+    };
+    while (i < signature.size() && signature[i] != ')') {
+        std::string type;
+        if (!oneType(type)) return false;
+        parameters.push_back(type);
+    }
+    if (i >= signature.size()) return false;
+    ++i;
+    if (i < signature.size() && signature[i] == 'V') {
+        result = "V";
+        ++i;
+    } else if (!oneType(result)) {
+        return false;
+    }
+    return i == signature.size();
+}
+
+void defineClasses() {
+    Class* object = defineClass("java/lang/Object", nullptr);
+    addMethod(object, "toString", "()Ljava/lang/String;", false, false, &objectToString);
+    defineClass("java/lang/Class", object);
+    addMethod(defineClass("java/lang/String", object), "toString", "()Ljava/lang/String;", false, false,
+              &stringToString);
+    Class* throwable = defineClass("java/lang/Throwable", object);
+    Class* exception = defineClass("java/lang/Exception", throwable);
+    Class* runtime = defineClass("java/lang/RuntimeException", exception);
+    Class* indexOut = defineClass("java/lang/IndexOutOfBoundsException", runtime);
+    defineClass("java/lang/ArrayIndexOutOfBoundsException", indexOut);
+    defineClass("java/lang/ArrayStoreException", runtime);
+    defineClass("java/lang/NegativeArraySizeException", runtime);
+    Class* error = defineClass("java/lang/Error", throwable);
+    Class* linkage = defineClass("java/lang/LinkageError", error);
+    defineClass("java/lang/NoClassDefFoundError", linkage);
+    defineClass("java/lang/UnsatisfiedLinkError", linkage);
+    Class* incompatible = defineClass("java/lang/IncompatibleClassChangeError", linkage);
+    defineClass("java/lang/NoSuchMethodError", incompatible);
+
+    const Scenario& scenario = vm().scenario;
+    for (const JavaInterface::JavaMethod& m : JavaInterface::allMethods) {
+        Class* cls = defineClass(m.className, object);
+        if (scenario.isMissing(m.className, m.name)) continue;
+        addMethod(cls, m.name, m.signature, m.kind != JavaInterface::MethodKind::Instance,
+                  m.kind == JavaInterface::MethodKind::Native, productBody(m));
+    }
+}
+
+}  // namespace testjvm

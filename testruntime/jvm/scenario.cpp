@@ -1,0 +1,204 @@
+#include "scenario.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "text.h"
+
+namespace testjvm {
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool parseNumber(const std::string& text, long long& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && *end == 0;
+}
+
+std::wstring widenUtf8(const std::string& text) {
+    std::u16string u = fromUtf8(text);
+    return std::wstring(u.begin(), u.end());
+}
+
+bool isBehaviourName(const std::string& name) {
+    for (const char* known : kBehaviourNames)
+        if (name == known) return true;
+    return false;
+}
+
+// "sleep 10", "return true", ...: the word and the text after it.
+void splitWord(const std::string& step, std::string& word, std::string& rest) {
+    size_t blank = step.find_first_of(" \t");
+    word = step.substr(0, blank);
+    rest = blank == std::string::npos ? "" : trim(step.substr(blank));
+}
+
+}  // namespace
+
+const Behaviour& Scenario::behaviour(const std::string& method) const {
+    static const Behaviour plainReturn = {Step{}};
+    auto it = behaviours.find(method);
+    return it == behaviours.end() ? plainReturn : it->second;
+}
+
+bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& error) {
+    behaviour.clear();
+    std::string remaining = trim(text);
+    while (!remaining.empty()) {
+        std::string word, rest;
+        splitWord(remaining, word, rest);
+        Step step;
+        if (word == "throw") {
+            // The text is everything after the word, semicolons included.
+            if (rest.empty()) {
+                error = "throw needs the exception's text";
+                return false;
+            }
+            step.kind = StepKind::Throw;
+            step.text = fromUtf8(rest);
+            behaviour.push_back(step);
+            return true;
+        }
+        size_t end = remaining.find(';');
+        std::string current = trim(remaining.substr(0, end));
+        remaining = end == std::string::npos ? "" : trim(remaining.substr(end + 1));
+        splitWord(current, word, rest);
+        std::string argument, extra;
+        splitWord(rest, argument, extra);
+        bool last = false;
+        if (word == "sleep" || word == "thread") {
+            step.kind = word == "sleep" ? StepKind::Sleep : StepKind::Thread;
+            if (!parseNumber(rest, step.number) || step.number < 0) {
+                error = word + " needs a number of milliseconds: \"" + current + "\"";
+                return false;
+            }
+        } else if (word == "await-startups") {
+            step.kind = StepKind::AwaitStartups;
+            if (!parseNumber(argument, step.number) || !parseNumber(extra, step.timeout) || step.number < 0 ||
+                step.timeout < 0) {
+                error = "await-startups needs a count and milliseconds: \"" + current + "\"";
+                return false;
+            }
+        } else if (word == "return") {
+            last = true;
+            if (rest.empty()) {
+                step.kind = StepKind::Return;
+            } else if (rest == "true" || rest == "false") {
+                step.kind = rest == "true" ? StepKind::ReturnTrue : StepKind::ReturnFalse;
+            } else {
+                error = "return takes nothing, true or false: \"" + current + "\"";
+                return false;
+            }
+        } else if (word == "exit") {
+            last = true;
+            step.kind = StepKind::Exit;
+            if (!parseNumber(rest, step.number)) {
+                error = "exit needs a code: \"" + current + "\"";
+                return false;
+            }
+        } else {
+            error = "unknown step \"" + current + "\"";
+            return false;
+        }
+        behaviour.push_back(step);
+        if (last && !remaining.empty()) {
+            error = "nothing may follow \"" + current + "\"";
+            return false;
+        }
+    }
+    if (behaviour.empty()) {
+        error = "empty behaviour";
+        return false;
+    }
+    return true;
+}
+
+bool applySetting(Scenario& scenario, const std::string& name, const std::string& value,
+                  const std::wstring& base, std::string& error) {
+    if (name == "transcript") {
+        if (value.empty()) {
+            error = "transcript needs a path";
+            return false;
+        }
+        scenario.transcript = widenUtf8(value);
+        scenario.transcriptBase = base;
+        return true;
+    }
+    if (name == "create") {
+        long long code = 0;
+        if (!parseNumber(value, code) || code > 0 || code < -0x7FFFFFFFLL) {
+            error = "create needs 0 or a negative code: \"" + value + "\"";
+            return false;
+        }
+        scenario.createResult = int(code);
+        return true;
+    }
+    if (name == "missing") {
+        std::string item;
+        for (char c : value + " ") {
+            if (c == ' ' || c == ',' || c == '\t') {
+                if (!item.empty()) scenario.missing.insert(item);
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+        return true;
+    }
+    if (isBehaviourName(name)) {
+        Behaviour behaviour;
+        if (!parseBehaviour(value, behaviour, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+        // Only firstRun answers with a boolean; the others are void methods.
+        StepKind end = behaviour.back().kind;
+        bool boolean = end == StepKind::ReturnTrue || end == StepKind::ReturnFalse;
+        if (name == "firstRun" && end == StepKind::Return) {
+            error = "firstRun returns true or false";
+            return false;
+        }
+        if (name != "firstRun" && boolean) {
+            error = name + " returns nothing";
+            return false;
+        }
+        scenario.behaviours[name] = behaviour;
+        return true;
+    }
+    error = "unknown setting \"" + name + "\"";
+    return false;
+}
+
+bool applyScenarioText(Scenario& scenario, const std::string& text, const std::wstring& base,
+                       std::string& error) {
+    std::string body = text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('\n', start);
+        std::string line = trim(body.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? body.size() + 1 : end + 1;
+        ++lineNumber;
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = "line " + std::to_string(lineNumber) + ": expected name = value";
+            return false;
+        }
+        if (!applySetting(scenario, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), base, error)) {
+            error = "line " + std::to_string(lineNumber) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace testjvm

@@ -1,0 +1,51 @@
+// What a test makes the test JVM do: read from a scenario file and from
+// "-Dtestjvm.<setting>=<value>" options (testruntime/README.md has the format).
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testjvm {
+
+enum class StepKind { Sleep, Thread, AwaitStartups, Return, ReturnTrue, ReturnFalse, Throw, Exit };
+
+struct Step {
+    StepKind kind = StepKind::Return;
+    long long number = 0;   // milliseconds, count or exit code
+    long long timeout = 0;  // await-startups: milliseconds at most
+    std::u16string text;    // throw: the exception's toString
+};
+
+// The steps a simulated Java method runs, in order; the last one decides how it ends.
+using Behaviour = std::vector<Step>;
+
+// The simulated methods whose behaviour a scenario sets, by method name.
+constexpr const char* kBehaviourNames[] = {"main", "initAwtSplashConfig", "initFromLauncher", "firstRun",
+                                           "startupPerformed"};
+
+struct Scenario {
+    std::wstring file;              // empty: no scenario file
+    std::wstring transcript;        // as given, "{pid}" not yet replaced
+    std::wstring transcriptBase;    // folder a relative transcript path starts from
+    int createResult = 0;           // JNI_CreateJavaVM's result
+    std::set<std::string> missing;  // class names and "class.method" names
+    std::map<std::string, Behaviour> behaviours;
+
+    const Behaviour& behaviour(const std::string& method) const;
+    bool isMissing(const std::string& className) const { return missing.count(className) != 0; }
+    bool isMissing(const std::string& className, const std::string& method) const {
+        return missing.count(className + "." + method) != 0;
+    }
+};
+
+// One "name = value" setting; base is the folder relative paths start from.
+// False with a message for an unknown name or a malformed value.
+bool applySetting(Scenario& scenario, const std::string& name, const std::string& value,
+                  const std::wstring& base, std::string& error);
+// The settings of a scenario file's text, line by line.
+bool applyScenarioText(Scenario& scenario, const std::string& text, const std::wstring& base,
+                       std::string& error);
+bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& error);
+
+}  // namespace testjvm
