@@ -15,11 +15,13 @@
 #include "launcher/launcher_options.h"
 #include "launcher/log.h"
 #include "launcher/process_control.h"
+#include "jvm/jvm_library.h"
 #include "shared/process_state.h"
 
 namespace {
 
 constexpr size_t kProductKindBuffer = 2;  // only the first character counts
+constexpr int kNoJvmExitCode = 83;
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -77,6 +79,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     // The single-instance check (skipped under a language restart) goes here.
     if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");
     prependNativeLibraryPath();
+
+    // Step 12: the JVM library; its failure message has been shown already.
+    if (!LoadDLL(true, nullptr, false)) exitLauncher(kNoJvmExitCode);
 
     launcherArguments.clear();
     return 0;
