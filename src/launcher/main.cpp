@@ -16,6 +16,7 @@
 #include "launcher/log.h"
 #include "launcher/process_control.h"
 #include "jvm/jvm_library.h"
+#include "launch/java_vm_launcher.h"
 #include "shared/process_state.h"
 
 namespace {
@@ -82,6 +83,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
 
     // Step 12: the JVM library; its failure message has been shown already.
     if (!LoadDLL(true, nullptr, false)) exitLauncher(kNoJvmExitCode);
+
+    // Step 14: the Java program runs on this thread until main returns.
+    if (!launchProgram(launcherArguments, true)) fatalMessage(MessageId::jvm_not_started, nullptr);
 
     launcherArguments.clear();
     return 0;

@@ -37,6 +37,7 @@ ProcessOptions logOn() {
 class JvmSearch : public ::testing::Test {
 protected:
     void SetUp() override {
+        dir.withRuntime = false;
         dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;Y;EJAVA_HOME;EJDK_HOME;");
         dir.config.set(ConfigKey::min_java_version, "1.7");
     }
@@ -114,6 +115,7 @@ TEST_F(JvmSearch, EachFailureShowsTheMessageOfItsSource) {
     };
     for (const Case& c : cases) {
         InstallDir d;
+        d.withRuntime = false;
         d.config.set(ConfigKey::jvm_search_sequence, c.sequence);
         d.makeJavaHome(L"runtime", "openjdk version \"11.0.2\" 2019-01-15 LTS");
         ASSERT_TRUE(d.pack());
