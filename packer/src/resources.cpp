@@ -608,8 +608,10 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
     }
     const size_t lastIndex = pe.sections.size() - 1;
     const SectionHeader& last = pe.sections[lastIndex];
-    // Rewritten in place only when nothing follows it, in memory or in the file.
-    const bool inPlace = old == static_cast<int>(lastIndex) && oldRva == last.virtualAddress &&
+    // Rewritten in place only when it is a resource section of its own and
+    // nothing follows it, in memory or in the file.
+    const bool inPlace = old == static_cast<int>(lastIndex) && last.name == newSectionName &&
+                         oldRva == last.virtualAddress &&
                          last.rawSize && uint64_t(last.rawPointer) + last.rawSize == rawEnd &&
                          uint64_t(last.virtualAddress) + std::max(last.virtualSize, last.rawSize) == virtualEnd;
 
@@ -651,7 +653,7 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
     image.resize(target.rawPointer + static_cast<size_t>(rawSize), 0);
 
     if (!inPlace) {
-        if (old >= 0) {
+        if (old >= 0 && pe.sections[old].name == newSectionName) {
             // Left where it is (the image's address space must stay contiguous), but no longer used.
             const size_t at = pe.sections[old].headerOffset;
             std::memset(image.data() + at, 0, 8);

@@ -160,6 +160,9 @@ TEST(WriteResources, PutsTheSectionWhereTheBlockRuleFindsIt) {
          ".oldrsrc"},
         {"resource section last", imageWithResources({{".text", 0x900, 0xA00}, {".rsrc", 0, 0}}, 1, old), 2,
          nullptr},
+        // A directory inside a section with other data: that section is left whole.
+        {"resources inside another last section",
+         imageWithResources({{".text", 0x900, 0xA00}, {".data", 0, 0}}, 1, old), 3, nullptr},
     };
     const std::vector<Resource> wanted = mixedResources();
     for (const auto& c : cases) {
