@@ -148,13 +148,11 @@ bool nonZero(const LauncherConfig& config, int key) {
 
 // The launcher shows a splash only with both keys set, and then reads its
 // image from the resources; without one the user would see nothing.
-bool checkSplashResource(const LauncherConfig& config, const std::vector<uint8_t>& stub,
+bool checkSplashResource(const LauncherConfig& config, const std::vector<uint8_t>& exe,
                          std::string& error) {
-    if (!nonZero(config, ConfigKey::splash) || !nonZero(config, ConfigKey::splash_native) ||
-        config.resources.splash)
-        return true;
+    if (!nonZero(config, ConfigKey::splash) || !nonZero(config, ConfigKey::splash_native)) return true;
     std::vector<Resource> resources;
-    if (readResources(stub, resources, error)) {
+    if (readResources(exe, resources, error)) {
         for (const Resource& r : resources)
             if (r.type.name.empty() && r.type.number == ResourceType::rcdata && r.name.name.empty() &&
                 r.name.number == splashResourceId)
@@ -179,12 +177,12 @@ bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
             return false;
         }
         if (!readFile(stubPath, stub, error)) return false;
-        if (!checkSplashResource(config, stub, error)) {
-            error = tomlPath + ": " + error;
-            return false;
-        }
         if (!buildExecutable(stub, config, exe, error)) {
             error = stubPath + ": " + error;
+            return false;
+        }
+        if (!checkSplashResource(config, exe, error)) {
+            error = tomlPath + ": " + error;
             return false;
         }
         return writeFile(outPath, exe, error);
