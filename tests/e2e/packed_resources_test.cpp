@@ -1,6 +1,6 @@
 // Launchers packed with an icon, a version block, a manifest and a splash
-// image: they still start and read their block, and Windows reads the
-// resources from the new resource section.
+// image: they still start, read their block and extract their files, and
+// Windows reads the resources from the new resource section.
 #include <windows.h>
 #include <imagehlp.h>
 
@@ -45,6 +45,14 @@ void configure(InstallDir& dir, plmpack::ExecutionLevel level, plmpack::DpiAware
         plmpack::VersionInfo{"1.2.3.4", "1.2", "Example Ltd", "Example application", "(c) Example", "app.exe", "Example"};
 }
 
+// A file the launcher extracted into its temporary directory (plm*.tmp_dir*).
+std::vector<uint8_t> extracted(const InstallDir& dir, const std::wstring& name) {
+    for (const std::wstring& entry : dir.tempEntries())
+        if (entry.rfind(L"plm", 0) == 0 && entry.find(L".tmp_dir") != std::wstring::npos)
+            return readBytes(dir.tempRoot() + entry + L"\\" + name);
+    return {};
+}
+
 ProcessResult runLogged(const InstallDir& dir) {
     ProcessOptions env;
     env.setEnv[L"TARNWHEEL_LOG"] = L"yes";
@@ -73,6 +81,8 @@ TEST(PackedResources, LauncherStartsAndReadsItsBlockWithEveryManifest) {
         EXPECT_EQ(r.exitCode, 0u) << r.err;
         const std::vector<std::string> lines = dir.logLines();
         EXPECT_TRUE(contains(lines, "working directory unchanged")) << dir.logText();
+        EXPECT_TRUE(contains(lines, "extracting files done")) << dir.logText();
+        EXPECT_EQ(extracted(dir, L"lib\\a.jar"), dir.config.includedFiles[0].content);
         // The walk lands on the packer's new resource section, the last one.
         const LastSection last = lastSection(readBytes(dir.exePath()));
         EXPECT_EQ(last.name, ".rsrc");

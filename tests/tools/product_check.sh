@@ -98,12 +98,16 @@ rva=$(awk '$1 == "Entry" && $2 == "2" {print $3}' headers.txt)
 grep -q 'Resource Directory \[\.rsrc\]' headers.txt || bad "objdump finds no resource directory in .rsrc"
 
 # ---- Windows reads the resources, and the launcher starts and reads its block ----
-check_runs() {  # EXE: starts with exit code 0 and logs the end of start-up
+check_runs() {  # EXE: starts with exit code 0, reads its block and extracts its file
     rm -rf tmp && mkdir tmp
     TARNWHEEL_LOG=yes probe run "$(winpath "$work/tmp")" "$1" >run.out 2>run.err
     rc=$?
     [ "$rc" -eq 0 ] || { bad "$1 ended with $rc"; cat run.err; }
-    grep -aq "working directory unchanged" tmp/twl_nlog_1.log 2>/dev/null || bad "$1 did not log its start-up"
+    for line in "working directory unchanged" "Included files: 1" "extracting files done"; do
+        grep -aq "] $line" tmp/twl_nlog_1.log 2>/dev/null || bad "$1 did not log \"$line\""
+    done
+    set -- "$1" tmp/plm*.tmp_dir*/lib/a.jar
+    cmp -s "$2" a.jar || bad "$1 did not extract lib\\a.jar unchanged"
 }
 check_resources() {  # EXE
     probe resources "$1" --splash splash.png --icon app.ico --version 1.2.3.4 1.2.0.0 \
@@ -115,7 +119,7 @@ check_resources() {  # EXE
 check_runs app.exe
 check_resources app.exe
 
-# ---- Signing comes last: the signed file starts, verifies and carries its files ----
+# ---- Signing comes last: the signed file starts, verifies and extracts its files ----
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
     -subj "/CN=plmpack test signer" -addext "extendedKeyUsage=codeSigning" >/dev/null 2>&1 ||
     bad "openssl could not make a test certificate"
