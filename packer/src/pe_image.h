@@ -54,6 +54,16 @@ uint16_t get16(const uint8_t* p);
 uint32_t get32(const uint8_t* p);
 void set16(std::vector<uint8_t>& v, size_t at, uint16_t x);
 void set32(std::vector<uint8_t>& v, size_t at, uint32_t x);
+inline void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline void padTo(std::vector<uint8_t>& out, size_t alignment) {
+    while (out.size() % alignment) out.push_back(0);
+}
 inline uint64_t alignUp(uint64_t v, uint64_t a) { return a ? (v + a - 1) / a * a : v; }
 
 }  // namespace plmpack::detail
