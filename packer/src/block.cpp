@@ -10,10 +10,6 @@ namespace plmpack {
 
 namespace {
 
-// A stub whose image claims to end far past its file is broken; padding it
-// up to gigabytes would only hide that.
-constexpr uint64_t maxPadding = 64u * 1024u * 1024u;
-
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -237,7 +233,7 @@ bool appendAfterImage(const std::vector<uint8_t>& stub, const std::vector<uint8_
                       std::vector<uint8_t>& out, std::string& error) {
     uint32_t offset;
     if (!findBlockOffset(stub, offset, error)) return false;
-    if (offset > stub.size() && offset - stub.size() > maxPadding) {
+    if (offset > stub.size() && offset - stub.size() > detail::maxImagePadding) {
         error = "stub image claims to end at offset " + std::to_string(offset) +
                 ", far past its size " + std::to_string(stub.size());
         return false;

@@ -9,6 +9,9 @@
 namespace plmpack::detail {
 
 constexpr int resourceDirectory = 2;
+// A stub whose image claims to end far past its file is broken; padding it
+// up to gigabytes would only hide that.
+constexpr uint64_t maxImagePadding = 64u * 1024u * 1024u;
 constexpr int securityDirectory = 4;  // its "RVA" is a file offset
 
 struct SectionHeader {

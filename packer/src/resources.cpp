@@ -334,13 +334,10 @@ bool readResources(const std::vector<uint8_t>& exe, std::vector<Resource>& out, 
 
 bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource>& resources,
                     std::vector<uint8_t>& out, std::string& error) {
-    std::vector<uint8_t> image;
-    if (!appendAfterImage(stub, {}, image, error)) return false;
     PeImage pe;
-    if (!detail::parsePe(image, pe, error)) return false;
-
+    if (!detail::parsePe(stub, pe, error)) return false;
     uint32_t oldRva = 0, oldSize = 0;
-    pe.dataDirectory(image, detail::resourceDirectory, oldRva, oldSize);
+    pe.dataDirectory(stub, detail::resourceDirectory, oldRva, oldSize);
     if (pe.dataDirectoryCount <= detail::resourceDirectory) {
         error = "executable has no resource directory entry in its headers";
         return false;
@@ -355,6 +352,15 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
         virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t(s.virtualAddress) + extent);
         if (s.rawSize) rawEnd = std::max<uint64_t>(rawEnd, uint64_t(s.rawPointer) + s.rawSize);
     }
+    // Every section's raw data stays; what followed it (an old block) goes.
+    if (rawEnd > stub.size() + detail::maxImagePadding) {
+        error = "stub image claims to end at offset " + std::to_string(rawEnd) + ", far past its size " +
+                std::to_string(stub.size());
+        return false;
+    }
+    std::vector<uint8_t> image(stub.begin(), stub.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(rawEnd, stub.size())));
+    image.resize(static_cast<size_t>(rawEnd), 0);
+
     const size_t lastIndex = pe.sections.size() - 1;
     const SectionHeader& last = pe.sections[lastIndex];
     // Rewritten in place only when it is a resource section of its own and

@@ -152,7 +152,12 @@ TEST(WriteResources, PutsTheSectionWhereTheBlockRuleFindsIt) {
     const std::vector<Resource> old = {res(num(RT::version), num(1), 1033, bytes("old version"))};
     std::vector<uint8_t> withTail = makeImage({{".text", 0x900, 0xA00}, {".data", 0x10, 0x200}});
     withTail.insert(withTail.end(), 300, 0xEE);  // an old block and files
+    // The first section's raw data moved behind the last one's: it must survive.
+    std::vector<uint8_t> reordered = makeImage({{".text", 0x100, 0x200}, {".data", 0x10, 0x200}});
+    testsupport::put32(reordered, testsupport::imageSectionTable + 20, static_cast<uint32_t>(reordered.size()));
+    reordered.insert(reordered.end(), 0x200, 0x77);
     const PlacementCase cases[] = {
+        {"earlier section's raw data last in the file", reordered, 3, nullptr},
         {"no resource section", makeImage({{".text", 0x900, 0xA00}, {".data", 0x10, 0x200}}), 3, nullptr},
         {"an old tail after the image", withTail, 3, nullptr},
         {"resource section followed by another",
