@@ -162,11 +162,12 @@ std::vector<uint8_t> encodeResourceDirectory(std::vector<Resource> resources, ui
 // Fails on a damaged directory, never reading out of bounds.
 bool readResources(const std::vector<uint8_t>& exe, std::vector<Resource>& out, std::string& error);
 
-// The stub's image (cut at its end, as appendAfterImage does) with `resources`
-// as its resource section. A resource section that is the last section is
-// rewritten in place; otherwise a new last section ".rsrc" takes the resources
-// and the old one stays where it was, unused and renamed ".oldrsrc", so that the
-// block still follows the last section's raw data.
+// The stub's image (every section's raw data, nothing after it) with
+// `resources` as its resource section. A last section ".rsrc" that holds the
+// resource directory is rewritten in place; otherwise a new last section
+// ".rsrc" takes the resources, and an old ".rsrc" stays where it was, unused
+// and renamed ".oldrsrc", so that the block still follows the last section's
+// raw data.
 bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource>& resources,
                     std::vector<uint8_t>& out, std::string& error);
 
