@@ -147,6 +147,7 @@ TEST(PackedResources, PackedLauncherServesAsStubAgain) {
     std::string error;
     ASSERT_TRUE(plmpack::buildExecutable(packed, second.config, exe, error)) << error;
     ASSERT_TRUE(writeBytes(second.exePath(), std::string(exe.begin(), exe.end())));
+    second.installRuntime();
     // Rewritten in place: no further section, the first packing's icon stays.
     EXPECT_EQ(lastSection(exe).count, lastSection(packed).count);
     EXPECT_EQ(checkSplashResource(second.exePath(), *second.config.resources.splash), "");

@@ -28,9 +28,14 @@ done
 # ---- Packing with both packers gives the same file ----
 probe fixtures "$(winpath "$work")" || bad "packed_probe fixtures"
 printf 'PK\003\004 an archive' >a.jar
+# A Java home beside the executables: the stand-in java.exe and the test JVM.
+mkdir -p jre/bin/server
+cp "$bin/testruntime-java.exe" jre/bin/java.exe
+cp "$bin/testruntime-jvm.dll" jre/bin/server/jvm.dll
 cat >app.toml <<'EOF'
 [config]
 app_type = 0
+jvm_search_sequence = "B.\\jre"
 [[include]]
 source = "a.jar"
 name = "lib\\a.jar"
