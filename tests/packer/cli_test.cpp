@@ -196,4 +196,33 @@ TEST_F(Cli, VerifyFailsOnIncompleteFiles) {
     EXPECT_NE(run("verify").exitCode, 0);  // usage error
 }
 
+// The example that `make demo` packs: its configuration, icon, splash and
+// version block build into a launcher that verifies, and the keys the demo
+// depends on come back from the dump.
+TEST_F(Cli, ExampleApplicationPacks) {
+    const std::string example = std::string(PLUMA_SOURCE_DIR) + "/examples/hello";
+    CliResult r = run("build " + quote(example + "/hello.toml") + " --stub stub.exe -o hello.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    r = run("verify hello.exe");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("hello.exe: ok: data block of ", 0), 0u) << r.out;
+
+    r = run("dump hello.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* text : {"main_class = \"com.example.hello.Hello\"\n",
+                             "class_path = \"A1hello.jar;A1twlruntime.jar\"\n",
+                             "jvm_search_sequence = \"B.\\\\jre;", "read_vmoptions_file = true\n",
+                             "single_instance = true\n", "splash = true\n", "splash_native = true\n",
+                             "RT_GROUP_ICON   1       1033", "RT_RCDATA       10000   1033", "splash image, PNG",
+                             "file 1.0.0.0", "ProductName \"Hello\""})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n---\n" << r.out;
+
+    // What the configuration names is in the example folder: the main class's
+    // source and the options file that the default one includes.
+    for (const char* file : {"/src/com/example/hello/Hello.java", "/hello.vmoptions", "/site.vmoptions"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(example + file)) << file;
+    EXPECT_NE(readText(example + "/hello.vmoptions").find("\n-include-options site.vmoptions\n"), std::string::npos);
+}
+
 }  // namespace
