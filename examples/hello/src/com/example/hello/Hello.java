@@ -3,25 +3,30 @@ package com.example.hello;
 import com.pluma.Controller;
 import com.pluma.StartupListener;
 
-import java.io.BufferedReader;
-import java.io.IOException;
-import java.io.InputStreamReader;
+import java.util.Arrays;
+import java.util.concurrent.CountDownLatch;
 
 /**
  * A console application started by the launcher: it greets with the texts its
- * options files set, lists its arguments and, as a single-instance
- * application, prints the arguments of every later start until Enter is
- * pressed (or standard input ends).
+ * options files set and lists its arguments. As a single-instance
+ * application it then keeps running and prints the arguments of every later
+ * start, until a start with the argument "quit" (its own or a later one).
  */
 public final class Hello {
+    private static final String QUIT = "quit";
+
     private Hello() {}
 
-    public static void main(String[] args) throws IOException {
+    public static void main(String[] args) throws InterruptedException {
+        final CountDownLatch quit = new CountDownLatch(1);
         // The first listener also receives the starts that came before it.
         Controller.registerStartupListener(new StartupListener() {
             @Override
             public void startupPerformed(String parameters) {
                 System.out.println("later start: " + (parameters == null ? "(no arguments)" : parameters));
+                // The text is the later start's command line after the program
+                // name, so "quit" is one of its blank-separated words.
+                if (parameters != null && Arrays.asList(parameters.split(" +")).contains(QUIT)) quit.countDown();
             }
         });
 
@@ -32,9 +37,10 @@ public final class Hello {
                 + " from " + System.getProperty("java.home"));
         System.out.println(args.length + " argument(s):");
         for (int i = 0; i < args.length; ++i) System.out.println("  [" + i + "] " + args[i]);
+        if (Arrays.asList(args).contains(QUIT)) return;
 
-        System.out.println("Start me again to see the arguments arrive here; press Enter to quit.");
-        BufferedReader in = new BufferedReader(new InputStreamReader(System.in));
-        in.readLine();
+        System.out.println("Start me again to see its arguments arrive here; \"hello quit\" ends me.");
+        quit.await();
+        System.out.println("quit");
     }
 }
