@@ -16,14 +16,14 @@ bin="$build/win/bin"
 # located runtimes, which must not meet a test run on the tests' prefix.
 PLUMA_WINEPREFIX="$PWD/$build/bench-wineprefix"
 . tools/wine-env.sh
-# No display: no window is opened, and the figures do not depend on an X server.
-unset DISPLAY
-PLUMA_NO_XVFB=1 wine_env_start
+# With the virtual display: without one, Wine's user32 set-up in the
+# launcher waits about a second for a desktop on every run.
+wine_env_start
 work="$build/bench"
 trap 'wine_env_stop; rm -rf "$work"' EXIT
 rm -rf "$work"
 mkdir -p "$work"
-winpath() { echo 'Z:'"$(echo "$PWD/$1" | tr / '\\')"; }
+winpath() { printf 'Z:%s' "$(printf '%s' "$PWD/$1" | tr / '\\')"; }
 failed=0
 
 echo "== 1, 3, 5: start-up to JNI_CreateJavaVM and peak memory, beside an empty program"
