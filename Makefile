@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps dist test demo clean host win fuzz
+.PHONY: all deps dist test bench demo clean host win fuzz
 
 all: dist
 
@@ -33,6 +33,10 @@ dist: host win
 
 test: dist
 	tools/run-tests.sh $(BUILD)
+
+# Figures, not tests: start-up, extraction, size and memory (tools/bench.sh).
+bench: dist
+	tools/bench.sh $(BUILD)
 
 demo: dist
 	tools/demo.sh

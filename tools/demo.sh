@@ -1,26 +1,58 @@
 #!/bin/sh
-# The main job: pack the example configuration into an executable and start
-# it under Wine with its diagnostic log on, then print the log.
+# The main job: build the example application, pack it into hello.exe, lay
+# out an installation with a Java runtime beside it, start it under Wine with
+# its diagnostic log on, and print what the launcher did. The runtime is the
+# test runtime, so the "JVM" is the test double: its transcript shows the
+# options the JVM was created with and the arguments main received.
 set -e
 cd "$(dirname "$0")/.."
+example=examples/hello
 out=build/demo
+app=$out/hello
+jdk=${PLUMA_JDK_HOME:-/usr/lib/jvm/java-17-openjdk-amd64}
+
+for f in dist/plmpack dist/launcher.exe dist/runtime/twlruntime.jar dist/testruntime/bin/server/jvm.dll; do
+    [ -e "$f" ] || { echo "demo: $f is missing; run make dist first" >&2; exit 1; }
+done
 rm -rf "$out"
-mkdir -p "$out/tmp"
-dist/plmpack build examples/demo/demo.toml --stub dist/launcher.exe -o "$out/demo.exe"
-echo "== packed $out/demo.exe; its data block:"
-dist/plmpack dump "$out/demo.exe" | sed -n '1,40p'
+mkdir -p "$out/classes" "$app" "$out/tmp"
+
+echo "== compiling $example (javac --release 8)"
+# --release 8 warns that it is obsolete on this JDK; the warning is noise here.
+"$jdk/bin/javac" --release 8 -Xlint:-options -encoding UTF-8 -cp dist/runtime/twlruntime.jar \
+    -d "$out/classes" $(find "$example/src" -name '*.java')
+"$jdk/bin/jar" --create --file "$app/hello.jar" -C "$out/classes" .
+
+echo "== packing $app/hello.exe"
+dist/plmpack build "$example/hello.toml" --stub dist/launcher.exe -o "$app/hello.exe"
+dist/plmpack verify "$app/hello.exe"
+
+# The installation: what a user copies to a Windows machine, with the test
+# runtime standing in for a JRE in jre\ beside the executable.
+cp dist/runtime/twlruntime.jar "$example/hello.vmoptions" "$example/site.vmoptions" "$app/"
+cp -r dist/testruntime "$app/jre"
+rm -f "$app/jre/bin/server/testjvm-transcript.txt"
+
 . tools/wine-env.sh
+# A prefix of the demo's own: stopping its server cannot disturb a test run.
+PLUMA_WINEPREFIX=${PLUMA_DEMO_WINEPREFIX:-$PWD/build/demo-wineprefix}
+export WINEPREFIX="$PLUMA_WINEPREFIX"
 PLUMA_NO_XVFB=1 wine_env_start
 trap wine_env_stop EXIT
-# The launcher's temporary root (and so its log) in a folder of our own.
-win_tmp='Z:'"$(echo "$PWD/$out/tmp" | tr / '\\')"
-echo "== running demo.exe"
+
+winpath() { echo "Z:$(cd "$(dirname "$1")" && pwd)/$(basename "$1")" | tr / '\\'; }
+# Wine sets TMP and TEMP itself, so a batch file sets them on the Windows side:
+# the launcher's temporary root (and so its log) is then a folder of our own.
+# The batch file also keeps the quoting of the arguments as written.
+printf '@set TMP=%s\r\n@set TEMP=%s\r\n@"%s" one "two words"\r\n@exit /b %%ERRORLEVEL%%\r\n' \
+    "$(winpath "$out/tmp")" "$(winpath "$out/tmp")" "$(winpath "$app/hello.exe")" >"$out/run.cmd"
+echo "== running hello.exe one \"two words\" (TARNWHEEL_LOG=yes)"
 set +e
-TARNWHEEL_LOG=yes wine cmd /c "set TMP=$win_tmp&& set TEMP=$win_tmp&& $(echo "Z:$PWD/$out/demo.exe" | tr / '\\')"
+TARNWHEEL_LOG=yes wine cmd /c "$(winpath "$out/run.cmd")" </dev/null
 rc=$?
 set -e
-echo "== exit code $rc; diagnostic log:"
-for log in "$out"/tmp/twl_nlog_*.log; do
-    [ -e "$log" ] && sed 's/\r$//' "$log"
-done
-exit 0
+echo "== hello.exe ended with exit code $rc"
+
+status=0
+python3 tools/demo_summary.py "$app/jre/bin/server/testjvm-transcript.txt" "$out"/tmp/twl_nlog_*.log || status=$?
+[ "$rc" -eq 0 ] && [ "$status" -eq 0 ] || { echo "demo: the launch failed (see above)" >&2; exit 1; }

@@ -3,15 +3,12 @@
 
 #include "config/config_keys.h"
 #include "config/launcher_data_format.h"
+#include "pe_image.h"
 #include "plmpack/plmpack.h"
 
 namespace plmpack {
 
 namespace {
-
-// A stub whose image claims to end far past its file is broken; padding it
-// up to gigabytes would only hide that.
-constexpr uint64_t maxPadding = 64u * 1024u * 1024u;
 
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -236,7 +233,7 @@ bool appendAfterImage(const std::vector<uint8_t>& stub, const std::vector<uint8_
                       std::vector<uint8_t>& out, std::string& error) {
     uint32_t offset;
     if (!findBlockOffset(stub, offset, error)) return false;
-    if (offset > stub.size() && offset - stub.size() > maxPadding) {
+    if (offset > stub.size() && offset - stub.size() > detail::maxImagePadding) {
         error = "stub image claims to end at offset " + std::to_string(offset) +
                 ", far past its size " + std::to_string(stub.size());
         return false;
@@ -265,10 +262,39 @@ bool buildExecutable(const std::vector<uint8_t>& stub, const LauncherConfig& con
             return false;
         }
     }
+    std::vector<uint8_t> image;
+    if (!config.resources.empty()) {
+        detail::PeImage pe;
+        std::vector<Resource> resources;
+        if (!detail::parsePe(stub, pe, error)) return false;
+        if (!readResources(stub, resources, error)) {
+            error = "resources of the stub: " + error;
+            return false;
+        }
+        if (!applyResourceSettings(config.resources, pe.machine, resources, error) ||
+            !writeResources(stub, resources, image, error))
+            return false;
+    }
     std::vector<uint8_t> tail = encodeBlock(config);
     const std::vector<uint8_t> files = encodeIncludedFiles(config.includedFiles);
     tail.insert(tail.end(), files.begin(), files.end());
-    return appendAfterImage(stub, tail, out, error);
+    std::vector<uint8_t> result;
+    if (!appendAfterImage(config.resources.empty() ? stub : image, tail, result, error)) return false;
+    // Headers a minimal image may lack are left alone; the block rule needs none of them.
+    detail::PeImage pe;
+    std::string ignored;
+    if (detail::parsePe(result, pe, ignored)) {
+        // A signature of the stub was cut off with its data; its entry would
+        // only make the result look damaged.
+        uint32_t offset = 0, size = 0;
+        if (pe.dataDirectory(result, detail::securityDirectory, offset, size) && (offset || size)) {
+            detail::set32(result, pe.dataDirectoryOffset + 8 * detail::securityDirectory, 0);
+            detail::set32(result, pe.dataDirectoryOffset + 8 * detail::securityDirectory + 4, 0);
+        }
+        detail::set32(result, pe.checksumOffset, detail::peChecksum(result, pe.checksumOffset));
+    }
+    out.swap(result);
+    return true;
 }
 
 bool decodeBlock(const uint8_t* data, size_t size, LauncherConfig& out, size_t& blockSize,

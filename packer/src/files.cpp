@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -7,6 +8,7 @@
 #include <windows.h>
 #endif
 
+#include "config/config_keys.h"
 #include "internal.h"
 #include "plmpack/plmpack.h"
 
@@ -54,6 +56,16 @@ std::string joinPath(const std::string& base, const std::string& relative) {
 namespace {
 
 bool readFileImpl(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::u8path(path), ec);
+    if (!fs::exists(status)) {
+        error = "cannot open '" + path + "': no such file";
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = "cannot open '" + path + "': it is a folder";
+        return false;
+    }
     std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in) {
         error = "cannot open '" + path + "'";
@@ -127,6 +139,32 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& data, std::s
     return false;
 }
 
+namespace {
+
+bool nonZero(const LauncherConfig& config, int key) {
+    const std::string* value = config.get(key);
+    return value && std::strtol(value->c_str(), nullptr, 10) != 0;
+}
+
+// The launcher shows a splash only with both keys set, and then reads its
+// image from the resources; without one the user would see nothing.
+bool checkSplashResource(const LauncherConfig& config, const std::vector<uint8_t>& exe,
+                         std::string& error) {
+    if (!nonZero(config, ConfigKey::splash) || !nonZero(config, ConfigKey::splash_native)) return true;
+    std::vector<Resource> resources;
+    if (readResources(exe, resources, error)) {
+        for (const Resource& r : resources)
+            if (r.type.name.empty() && r.type.number == ResourceType::rcdata && r.name.name.empty() &&
+                r.name.number == splashResourceId)
+                return true;
+    }
+    error = "'splash' and 'splash_native' are set, but there is no splash image: add "
+            "splash = \"IMAGE\" to [resources]";
+    return false;
+}
+
+}  // namespace
+
 bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
                     const std::string& outPath, std::string& error) {
     try {
@@ -141,6 +179,10 @@ bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
         if (!readFile(stubPath, stub, error)) return false;
         if (!buildExecutable(stub, config, exe, error)) {
             error = stubPath + ": " + error;
+            return false;
+        }
+        if (!checkSplashResource(config, exe, error)) {
+            error = tomlPath + ": " + error;
             return false;
         }
         return writeFile(outPath, exe, error);

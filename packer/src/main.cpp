@@ -1,5 +1,5 @@
-// plmpack command line: build a launcher from a TOML file and a stub, or
-// print the configuration carried by a built launcher.
+// plmpack command line: build a launcher from a TOML file and a stub, print
+// what a built launcher carries, or check that it is complete.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,9 +32,14 @@ int run(int argc, char** argv) {
     build->add_option("--stub", stubPath, "Launcher stub executable")->required();
     build->add_option("-o,--output", outPath, "Executable to write")->required();
 
-    CLI::App* dump = app.add_subcommand("dump", "Print the configuration of a launcher as TOML");
+    CLI::App* dump = app.add_subcommand(
+        "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
     dump->add_option("exe", exePath, "Built launcher executable")->required();
     dump->add_option("--extract", extractDir, "Also write the included files below this folder");
+
+    CLI::App* verify = app.add_subcommand(
+        "verify", "Check that the data block and the included files are complete (and the signature, if any)");
+    verify->add_option("exe", exePath, "Built launcher executable")->required();
 
     CLI11_PARSE(app, argc, argv);
 
@@ -44,12 +49,24 @@ int run(int argc, char** argv) {
         return 0;
     }
     std::vector<uint8_t> exe;
-    plmpack::LauncherConfig config;
+    plmpack::Inspection inspection;
     if (!plmpack::readFile(exePath, exe, error)) return fail(error);
-    if (!plmpack::decodeExecutable(exe, config, error)) return fail(exePath + ": " + error);
-    if (!extractDir.empty() && !plmpack::extractIncludedFiles(config, extractDir, error))
+    if (!plmpack::inspectExecutable(exe, inspection, error)) return fail(exePath + ": " + error);
+    const bool complete = plmpack::verifyInspection(exe, inspection, error);
+    if (verify->parsed()) {
+        if (!complete) return fail(exePath + ": " + error);
+        const auto& l = inspection.layout;
+        std::printf("%s: ok: data block of %llu bytes at offset %lu, %zu included files ending at %llu, %s\n",
+                    exePath.c_str(), static_cast<unsigned long long>(l.blockSize),
+                    static_cast<unsigned long>(l.blockOffset), inspection.config.includedFiles.size(),
+                    static_cast<unsigned long long>(l.includedFilesEnd),
+                    l.signature ? "signed" : "not signed");
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+    }
+    if (!extractDir.empty() && !plmpack::extractIncludedFiles(inspection.config, extractDir, error))
         return fail(error);
-    const std::string text = plmpack::configToToml(config);
+    std::string text = plmpack::configToToml(inspection.config) + plmpack::describeExecutable(inspection);
+    if (!complete) text += "# warning: " + error + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
 }

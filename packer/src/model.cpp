@@ -99,7 +99,8 @@ bool operator==(const IncludedFile& a, const IncludedFile& b) {
 
 bool operator==(const LauncherConfig& a, const LauncherConfig& b) {
     return a.entries == b.entries && a.messages == b.messages &&
-           a.languageSets == b.languageSets && a.includedFiles == b.includedFiles;
+           a.languageSets == b.languageSets && a.includedFiles == b.includedFiles &&
+           a.resources == b.resources;
 }
 
 // ---- Text ----

@@ -23,19 +23,22 @@ void RegistryKey::close() {
     key_ = nullptr;
 }
 
-bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result) const {
+bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result,
+                             DWORD* type) const {
     data.clear();
     std::vector<BYTE> buffer(maxBytes > 0 ? maxBytes : 1);
     DWORD size = DWORD(maxBytes);
-    LONG status = key_ ? RegQueryValueExA(key_, name, nullptr, nullptr, buffer.data(), &size) : ERROR_INVALID_HANDLE;
+    DWORD valueType = REG_NONE;
+    LONG status = key_ ? RegQueryValueExA(key_, name, nullptr, &valueType, buffer.data(), &size) : ERROR_INVALID_HANDLE;
     if (result) *result = status;
+    if (type) *type = valueType;
     if (status != ERROR_SUCCESS || size > maxBytes) return false;
     data.assign(reinterpret_cast<const char*>(buffer.data()), size);
     return true;
 }
 
-bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text, LONG* result) const {
-    if (!queryBytes(name, maxBytes, text, result)) return false;
+bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text, LONG* result, DWORD* type) const {
+    if (!queryBytes(name, maxBytes, text, result, type)) return false;
     size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return true;

@@ -21,10 +21,13 @@ public:
     void close();
     HKEY get() const { return key_; }
 
-    // The raw bytes of a value that fits in maxBytes; result gets the query's code.
-    bool queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result = nullptr) const;
+    // The raw bytes of a value that fits in maxBytes; result gets the query's
+    // code and type the value's registry type.
+    bool queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result = nullptr,
+                    DWORD* type = nullptr) const;
     // A value read as text: its bytes up to the first zero.
-    bool queryText(const char* name, size_t maxBytes, std::string& text, LONG* result = nullptr) const;
+    bool queryText(const char* name, size_t maxBytes, std::string& text, LONG* result = nullptr,
+                   DWORD* type = nullptr) const;
     // The names of the direct subkeys, in enumeration order.
     std::vector<std::string> subkeyNames() const;
 

@@ -25,7 +25,10 @@ bool readCachedVersion(const std::string& path, uint64_t lastWriteTime, std::str
     std::string stamp;
     if (!key.queryBytes("LastWriteTime", kFileTimeBytes, stamp) || stamp != fileTimeBytes(lastWriteTime)) return false;
     std::string text;
-    if (!key.queryText("Version", kPathChars, text)) return false;
+    DWORD type = REG_NONE;
+    // Only a text value can be a version: one of another type (a damaged
+    // entry) would be taken as garbage text instead of asking the runtime.
+    if (!key.queryText("Version", kPathChars, text, nullptr, &type) || type != REG_SZ) return false;
     for (const char* unusable : kUnusableCachedVersions) {
         if (text == unusable) return false;
     }

@@ -16,12 +16,15 @@
 #include "launcher/launcher_options.h"
 #include "launcher/log.h"
 #include "launcher/process_control.h"
+#include "jvm/jvm_library.h"
+#include "launch/java_vm_launcher.h"
 #include "shared/process_state.h"
 #include "splash/splash.h"
 
 namespace {
 
 constexpr size_t kProductKindBuffer = 2;  // only the first character counts
+constexpr int kNoJvmExitCode = 83;
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -80,8 +83,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");
     prependNativeLibraryPath();
 
-    // Step 12, LoadDLL, goes here: the splash needs the selected runtime.
+    // Step 12: the JVM library; its failure message has been shown already.
+    if (!LoadDLL(true, nullptr, false)) exitLauncher(kNoJvmExitCode);
+
+    // Step 13: the runtime's splash, now that its home is known.
     if (splashConfigured()) showSplashScreen(showCommand);
+
+    // Step 14: the Java program runs on this thread until main returns.
+    if (!launchProgram(launcherArguments, true)) fatalMessage(MessageId::jvm_not_started, nullptr);
 
     launcherArguments.clear();
     return 0;

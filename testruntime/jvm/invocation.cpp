@@ -3,6 +3,10 @@
 // set-up at creation.
 #include <cstdio>
 
+#include <windows.h>
+
+#include <psapi.h>
+
 #include "text.h"
 #include "vm.h"
 
@@ -293,6 +297,11 @@ void startJavaThread(ThreadState& from, long long milliseconds) {
 }
 
 jint create(JavaVM** pvm, void** penv, void* args) {
+    // Taken before this library does any work, so that it is the launcher's
+    // footprint up to the call (the library's own image included).
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    const bool haveMemory = K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory) != FALSE;
     Locked locked;
     if (!pvm || !penv || !args) stop("JNI_CreateJavaVM: null argument");
     *pvm = nullptr;
@@ -330,6 +339,18 @@ jint create(JavaVM** pvm, void** penv, void* args) {
     Line line("main", "scenario");
     if (v.scenario.file.empty()) line.word("none"); else line.text(wideToUtf8(v.scenario.file));
     line.write();
+    if (v.scenario.recordMemory) {
+        if (!haveMemory) stop("GetProcessMemoryInfo failed (error " + std::to_string(GetLastError()) + ")");
+        Line("main", "memory")
+            .number((long long)memory.PeakWorkingSetSize)
+            .number((long long)memory.PeakPagefileUsage)
+            .write();
+    }
+    if (v.scenario.exitAtCreate >= 0) {
+        // Ends the measured interval right at creation (start-up benchmarks).
+        Line("main", "exit").number(v.scenario.exitAtCreate).write();
+        ExitProcess(UINT(v.scenario.exitAtCreate));
+    }
 
     jint result = isSupportedVersion(initArgs->version) ? v.scenario.createResult : JNI_EVERSION;
     if (result != JNI_OK) {

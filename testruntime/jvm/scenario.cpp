@@ -141,6 +141,23 @@ bool applySetting(Scenario& scenario, const std::string& name, const std::string
         scenario.createResult = int(code);
         return true;
     }
+    if (name == "exit-at-create") {
+        long long code = 0;
+        if (!parseNumber(value, code) || code < 0 || code > 0x7FFFFFFFLL) {
+            error = "exit-at-create needs an exit code of 0 or more: \"" + value + "\"";
+            return false;
+        }
+        scenario.exitAtCreate = int(code);
+        return true;
+    }
+    if (name == "record-memory") {
+        if (value != "true" && value != "false") {
+            error = "record-memory needs true or false: \"" + value + "\"";
+            return false;
+        }
+        scenario.recordMemory = value == "true";
+        return true;
+    }
     if (name == "missing") {
         std::string item;
         for (char c : value + " ") {

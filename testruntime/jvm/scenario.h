@@ -29,6 +29,8 @@ struct Scenario {
     std::wstring transcript;        // as given, "{pid}" not yet replaced
     std::wstring transcriptBase;    // folder a relative transcript path starts from
     int createResult = 0;           // JNI_CreateJavaVM's result
+    int exitAtCreate = -1;          // >= 0: JNI_CreateJavaVM ends the process with this code
+    bool recordMemory = false;      // JNI_CreateJavaVM records the process's peak memory
     std::set<std::string> missing;  // class names and "class.method" names
     std::map<std::string, Behaviour> behaviours;
 

@@ -13,10 +13,25 @@
 #include "plmpack/plmpack.h"
 #include "support/install_dir.h"
 #include "support/process_runner.h"
+#include "support/test_jvm.h"
 
 namespace {
 
 constexpr int kRounds = 3;
+// The test JVM beside the launchers ends each run with this code at
+// JNI_CreateJavaVM, so that a run counts only when it got that far.
+constexpr unsigned long kReachedCreate = 57;
+
+// jre\ in the work folder: the stand-in java.exe and the test JVM.
+bool installRuntime(const std::wstring& work) {
+    const std::wstring bin = work + L"jre\\bin\\";
+    CreateDirectoryW((work + L"jre").c_str(), nullptr);
+    CreateDirectoryW(bin.c_str(), nullptr);
+    TestJvmHome jvm{work + L"jre\\"};
+    const std::wstring standIn = testBinDir() + L"testruntime-java.exe";
+    return CopyFileW(standIn.c_str(), (bin + L"java.exe").c_str(), FALSE) &&
+           CopyFileW(standIn.c_str(), (bin + L"javaw.exe").c_str(), FALSE) && jvm.install() && jvm.writeScenario("exit-at-create = 57\r\n");
+}
 
 double seconds() {
     static LARGE_INTEGER frequency = [] {
@@ -41,7 +56,10 @@ double logStamp(const std::string& log, const std::string& text) {
 
 bool buildLauncher(const std::wstring& path, size_t bytes, const std::vector<uint8_t>& content) {
     plmpack::LauncherConfig config;
-    config.set(ConfigKey::app_type, "0");
+    // A GUI program, as applications are: a console one would add the
+    // console's start-up to every run.
+    config.set(ConfigKey::app_type, "1");
+    config.set(ConfigKey::jvm_search_sequence, "B.\\jre");
     config.addDefaultMessages();
     if (bytes > 0) config.addIncludedFile("big.bin", content);
     std::vector<uint8_t> exe;
@@ -70,7 +88,11 @@ Run runLauncher(const std::wstring& exe, const std::wstring& temp) {
     ProcessResult r = runProcess(exe, options);
     Run run;
     run.wallMs = (seconds() - start) * 1000.0;
-    if (r.exitCode != 0) std::fprintf(stderr, "launcher ended with %lu: %s\n", r.exitCode, r.err.c_str());
+    if (r.exitCode != kReachedCreate) {
+        std::fprintf(stderr, "error: launcher ended with %lu instead of %lu: %s\n", r.exitCode, kReachedCreate,
+                     r.err.c_str());
+        run.wallMs = -1;
+    }
     std::vector<uint8_t> log = readBytes(temp + L"\\twl_nlog_1.log");
     std::string text(log.begin(), log.end());
     double from = logStamp(text, "extracting files"), to = logStamp(text, "extracting files done");
@@ -108,12 +130,14 @@ double best(std::vector<double> values) {
     return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
 }
 
-void row(const char* name, double ms, double megabytes) {
+// False when the figure is missing.
+bool row(const char* name, double ms, double megabytes) {
     if (ms <= 0) {
         std::printf("  %-44s %10s\n", name, "n/a");
-        return;
+        return false;
     }
     std::printf("  %-44s %8.0f ms %9.1f MB/s\n", name, ms, megabytes / (ms / 1000.0));
+    return true;
 }
 
 }  // namespace
@@ -128,6 +152,10 @@ int main(int argc, char** argv) {
     const size_t megabytes = argc > 2 ? size_t(std::atoi(argv[2])) : 100;
     const size_t bytes = megabytes * 1000 * 1000;
     CreateDirectoryW(work.c_str(), nullptr);
+    if (!installRuntime(work)) {
+        std::fprintf(stderr, "error: cannot lay out the test runtime in %sjre\n", narrow(work).c_str());
+        return 1;
+    }
 
     std::vector<uint8_t> content(bytes);
     uint32_t x = 12345;
@@ -136,7 +164,10 @@ int main(int argc, char** argv) {
         b = uint8_t(x >> 24);
     }
     const std::wstring source = work + L"source.bin";
-    if (!writeBytes(source, std::string(content.begin(), content.end()))) return 1;
+    if (!writeBytes(source, std::string(content.begin(), content.end()))) {
+        std::fprintf(stderr, "error: cannot write %s\n", narrow(source).c_str());
+        return 1;
+    }
     const std::wstring withFile = work + L"with-file.exe", without = work + L"without-file.exe";
     if (!buildLauncher(withFile, bytes, content) || !buildLauncher(without, 0, content)) return 1;
     content.clear();
@@ -147,7 +178,7 @@ int main(int argc, char** argv) {
         Run full = runLauncher(withFile, work + L"tmp-" + std::to_wstring(round));
         Run empty = runLauncher(without, work + L"tmp-empty-" + std::to_wstring(round));
         extractLog.push_back(full.extractMs);
-        extractWall.push_back(full.wallMs - empty.wallMs);
+        extractWall.push_back(full.wallMs < 0 || empty.wallMs < 0 ? -1 : full.wallMs - empty.wallMs);
         startupWall.push_back(empty.wallMs);
         cf.push_back(copyFile(source, work + L"copy.bin"));
         loop6000.push_back(copyLoop(source, work + L"copy.bin", 6000));
@@ -159,11 +190,17 @@ int main(int argc, char** argv) {
 
     const double mb = double(bytes) / 1e6;
     std::printf("Included file of %.0f MB, best of %d rounds:\n", mb, kRounds);
-    row("launcher extraction (its log, ms resolution)", best(extractLog), mb);
-    row("launcher run minus a run without files", best(extractWall), mb);
-    row("CopyFileW", best(cf), mb);
-    row("ReadFile/WriteFile loop, 6000-byte buffer", best(loop6000), mb);
-    row("ReadFile/WriteFile loop, 1 MiB buffer", best(loopMiB), mb);
-    std::printf("  (a launcher run without files takes %.0f ms)\n", best(startupWall));
+    bool complete = row("launcher extraction (its log, ms resolution)", best(extractLog), mb);
+    complete &= row("launcher run minus a run without files", best(extractWall), mb);
+    complete &= row("CopyFileW", best(cf), mb);
+    complete &= row("ReadFile/WriteFile loop, 6000-byte buffer", best(loop6000), mb);
+    complete &= row("ReadFile/WriteFile loop, 1 MiB buffer", best(loopMiB), mb);
+    const double startup = best(startupWall);
+    if (startup > 0) std::printf("  (a launcher run without files takes %.0f ms)\n", startup);
+    complete &= startup > 0;
+    if (!complete) {
+        std::fprintf(stderr, "error: some extraction figures are missing\n");
+        return 1;
+    }
     return 0;
 }

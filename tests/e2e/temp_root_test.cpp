@@ -168,7 +168,10 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
         const std::wstring logPath = wideDir + added[0];
         std::vector<std::string> lines = splitLogLines(fileText(logPath));
         EXPECT_TRUE(contains(lines, "extracting files done")) << c.name;
-        EXPECT_EQ(linesWithPrefix(lines, "tempPath is "), std::vector<std::string>{narrow(narrowRoot)}) << c.name;
+        // Every unique temporary name (the launcher directory's, the java.exe probe's) lies in the narrow root.
+        std::vector<std::string> roots = linesWithPrefix(lines, "tempPath is ");
+        ASSERT_FALSE(roots.empty()) << c.name;
+        for (const auto& root : roots) EXPECT_EQ(root, narrow(narrowRoot)) << c.name;
 
         // The launcher temporary directory, left by the normal return, lies below the narrow root.
         std::vector<std::string> made = linesWithPrefix(lines, "Temp dir3: ");

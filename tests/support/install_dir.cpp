@@ -1,4 +1,5 @@
 #include "support/install_dir.h"
+#include "support/test_jvm.h"
 
 #include <windows.h>
 
@@ -87,6 +88,7 @@ InstallDir::InstallDir() {
     temp_ = path_ + L"tmp\\";
     CreateDirectoryW(temp_.c_str(), nullptr);
     config.set(ConfigKey::app_type, "0");
+    config.set(ConfigKey::jvm_search_sequence, "B.\\jre");
     config.addDefaultMessages();
 }
 
@@ -150,7 +152,19 @@ bool InstallDir::exists(const std::wstring& relative) const {
     return GetFileAttributesW(file(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void InstallDir::installRuntime() const {
+    if (!withRuntime || exists(L"jre\\bin\\java.exe")) return;
+    makeJavaHome(L"jre", "openjdk version \"17.0.15\" 2025-04-15");
+    TestJvmHome jvm{file(L"jre\\")};
+    EXPECT_TRUE(jvm.install()) << "test JVM not installed";
+}
+
+Transcript InstallDir::transcript() const {
+    return Transcript::read(file(L"jre\\bin\\server\\testjvm-transcript.txt"));
+}
+
 bool InstallDir::pack() {
+    installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
     bool ok = plmpack::buildExecutable(readBytes(stubPath()), config, exe, error) &&
@@ -160,6 +174,7 @@ bool InstallDir::pack() {
 }
 
 bool InstallDir::packRaw(const std::vector<uint8_t>& tail) {
+    installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
     bool ok = plmpack::appendAfterImage(readBytes(stubPath()), tail, exe, error) &&

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plmpack/plmpack.h"
+#include "support/jvm_transcript.h"
 #include "support/process_runner.h"
 
 // The folder that holds the test executables and the built launcher stub.
@@ -59,6 +60,13 @@ public:
     plmpack::LauncherConfig config;
     std::wstring exeName = L"app.exe";
     std::wstring exePath() const { return path_ + exeName; }
+
+    // A working Java home in jre\ (stand-in java.exe and the test JVM), laid
+    // out by pack() unless the test turns it off or made its own jre.
+    bool withRuntime = true;
+    void installRuntime() const;
+    // The test JVM's transcript of that runtime.
+    Transcript transcript() const;
 
     // Writes stub + block + included files; false (with a test failure) when packing fails.
     bool pack();

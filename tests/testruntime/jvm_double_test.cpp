@@ -421,6 +421,9 @@ TEST(TestJvm, ScenarioErrorsStopTheCreation) {
         "main = sleep soon",
         "main = exit; return",
         "create = 1",
+        "exit-at-create = -1",
+        "exit-at-create = soon",
+        "record-memory = yes",
         "just text",
     };
     for (const char* scenario : scenarios) {
@@ -442,6 +445,28 @@ TEST(TestJvm, SystemExitEndsTheProcessWithItsCode) {
             callMain(jvm.env, JavaInterface::launcherClass, {});
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+TEST(TestJvm, RecordsPeakMemoryOnlyWhenAsked) {
+    for (bool record : {false, true}) {
+        SCOPED_TRACE(record);
+        LoadedJvm jvm(record ? "record-memory = true" : "record-memory = false");
+        ASSERT_EQ(jvm.create(), JNI_OK);
+        Transcript t = jvm.transcript();
+        ASSERT_TRUE(t.ok()) << t.error();
+        std::vector<TranscriptEvent> memory = t.named("memory");
+        if (!record) {
+            EXPECT_TRUE(memory.empty());
+            continue;
+        }
+        ASSERT_EQ(memory.size(), 1u);
+        ASSERT_EQ(memory[0].fields.size(), 2u);
+        // A process that has loaded this library has a peak of more than its image.
+        EXPECT_GT(std::stoll(memory[0].fields[0].word), 400 * 1024);
+        EXPECT_GT(std::stoll(memory[0].fields[1].word), 0);
+        EXPECT_LT(t.indexOf("scenario"), t.indexOf("memory"));
+        EXPECT_LT(t.indexOf("memory"), t.indexOf("JNI_CreateJavaVM-return"));
+    }
 }
 
 // Misuse that a real JVM would let pass into undefined behaviour stops the
@@ -556,6 +581,25 @@ TEST(TestJvm, TheStopIsInTheTranscriptToo) {
     Transcript t = Transcript::read(transcriptPath);
     ASSERT_FALSE(t.events().empty());
     EXPECT_EQ(t.events().back().line, "main stop \"unexpected JNI call GetVersion\"");
+}
+
+TEST(TestJvm, ExitAtCreateEndsTheProcessInTheCall) {
+    LoadedJvm parent;
+    std::wstring transcriptPath = sharedPath(L"TESTJVM_EXIT_TRANSCRIPT", parent.dir.file(L"exited.txt"));
+    std::string option = "-Dtestjvm.transcript=" + narrow(transcriptPath);
+    EXPECT_EXIT(
+        {
+            LoadedJvm jvm("exit-at-create = 57\nrecord-memory = true\n");
+            jvm.create({option});
+        },
+        ::testing::ExitedWithCode(57), "");
+    SetEnvironmentVariableW(L"TESTJVM_EXIT_TRANSCRIPT", nullptr);
+    Transcript t = Transcript::read(transcriptPath);
+    ASSERT_TRUE(t.ok()) << t.error();
+    EXPECT_EQ(eventNames(t), (std::vector<std::string>{"main JNI_CreateJavaVM", "main option", "main scenario",
+                                                       "main memory", "main exit"}));
+    ASSERT_FALSE(t.events().empty());
+    EXPECT_EQ(t.events().back().line, "main exit 57");
 }
 
 TEST(TestJvm, TheLibraryWithoutEntryPointLoadsButCannotCreate) {

@@ -1,0 +1,72 @@
+// The parts of a PE image's headers the packer reads and rewrites: the
+// section table, the data directories, the checksum. Not part of the library API.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plmpack::detail {
+
+constexpr int resourceDirectory = 2;
+// A stub whose image claims to end far past its file is broken; padding it
+// up to gigabytes would only hide that.
+constexpr uint64_t maxImagePadding = 64u * 1024u * 1024u;
+constexpr int securityDirectory = 4;  // its "RVA" is a file offset
+
+struct SectionHeader {
+    std::string name;  // up to 8 bytes
+    uint32_t virtualSize = 0;
+    uint32_t virtualAddress = 0;
+    uint32_t rawSize = 0;
+    uint32_t rawPointer = 0;
+    uint32_t characteristics = 0;
+    size_t headerOffset = 0;  // file offset of this entry in the section table
+};
+
+struct PeImage {
+    uint32_t peOffset = 0;
+    uint16_t machine = 0;
+    bool pe32plus = false;
+    size_t optionalOffset = 0;
+    uint32_t sectionAlignment = 0;
+    uint32_t fileAlignment = 0;
+    uint32_t sizeOfImage = 0;
+    uint32_t sizeOfHeaders = 0;
+    size_t checksumOffset = 0;
+    size_t dataDirectoryOffset = 0;
+    uint32_t dataDirectoryCount = 0;
+    std::vector<SectionHeader> sections;  // in table order
+
+    bool dataDirectory(const std::vector<uint8_t>& file, int index, uint32_t& rva,
+                       uint32_t& size) const;
+    // File offset of [rva, rva + size), which must lie in the headers or in
+    // one section's raw data.
+    bool rvaToOffset(uint32_t rva, uint32_t size, size_t& offset) const;
+    // End of the file's raw image data: the block offset of the last table entry.
+    uint32_t blockOffset() const;
+};
+
+// Reads and checks the headers; every offset it records lies inside `file`.
+bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error);
+
+// The image checksum over the whole file, with the checksum field counted as 0.
+uint32_t peChecksum(const std::vector<uint8_t>& file, size_t checksumOffset);
+
+uint16_t get16(const uint8_t* p);
+uint32_t get32(const uint8_t* p);
+void set16(std::vector<uint8_t>& v, size_t at, uint16_t x);
+void set32(std::vector<uint8_t>& v, size_t at, uint32_t x);
+inline void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline void padTo(std::vector<uint8_t>& out, size_t alignment) {
+    while (out.size() % alignment) out.push_back(0);
+}
+inline uint64_t alignUp(uint64_t v, uint64_t a) { return a ? (v + a - 1) / a * a : v; }
+
+}  // namespace plmpack::detail

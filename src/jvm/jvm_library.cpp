@@ -1,0 +1,180 @@
+#include "jvm/jvm_library.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "config/config_keys.h"
+#include "config/config_store.h"
+#include "config/message_ids.h"
+#include "files/paths.h"
+#include "jvm/java_probe.h"
+#include "jvm/jvm_search.h"
+#include "launcher/errors.h"
+#include "launcher/log.h"
+#include "shared/limits.h"
+#include "shared/process_state.h"
+
+CreateJavaVMProc createJavaVMProc = nullptr;
+
+namespace {
+
+constexpr size_t kBinDirChars = 2000;
+constexpr size_t kPathVariableChars = 12000;
+constexpr size_t kVmTypeChars = 200;  // so at most 199 characters of key 152
+constexpr size_t kVersionBoundChars = 6000;
+const char* const vmTypeList[] = {"hotspot", "client", "server", "classic", "jrockit"};
+const char kBitness[] = "64";
+
+bool endsWith(const std::string& text, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+size_t exeNameLength(const std::string& path) {
+    return endsWith(path, "javaw.exe") ? std::strlen("javaw.exe") : std::strlen("java.exe");
+}
+
+// Sets PATH in the process environment and in the C runtime's own copy.
+void setPathVariable(const std::string& value) {
+    if (SetEnvironmentVariableA("PATH", value.c_str())) {
+        logLine(L"Setting PATH %S", value.c_str());
+    } else {
+        logLine(L"Setting PATH %S failed with error %d", value.c_str(), int(GetLastError()));
+    }
+    std::string entry = "PATH=" + value;
+    _putenv(entry.c_str());
+}
+
+// The current PATH; unset counts as empty. A value too long for the buffer
+// is taken whole, since cutting it would make it name other directories.
+std::string currentPath() {
+    std::vector<char> buffer(kPathVariableChars);
+    DWORD n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
+    if (n >= buffer.size()) {
+        buffer.resize(n + 1);
+        n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
+    }
+    return n < buffer.size() ? std::string(buffer.data(), n) : std::string();
+}
+
+}  // namespace
+
+std::string javaExeDirectory(const std::string& javaExePath) {
+    size_t n = exeNameLength(javaExePath);
+    return javaExePath.size() >= n ? javaExePath.substr(0, javaExePath.size() - n) : std::string();
+}
+
+HMODULE tryJvmDll(const std::string& binDir, const std::string& typeName) {
+    std::string dll = binDir + "\\" + typeName + "\\jvm.dll";
+    if (dll.size() > kPathChars - 1) return nullptr;
+    bool exists = fileExistsA(dll);
+    logLine(L"Trying %S (exists %d)", dll.c_str(), exists ? 1 : 0);
+    HMODULE library = LoadLibraryA(dll.c_str());
+    if (library == nullptr && exists) logLine(L"Failed with error code %d", int(GetLastError()));
+    return library;
+}
+
+HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
+    std::string dir = javaExeDirectory(javaExePath);
+    std::string binDir = dir.empty() ? dir : dir.substr(0, dir.size() - 1);
+    if (binDir.size() > kBinDirChars - 1) binDir.resize(kBinDirChars - 1);
+    const std::string oldPath = currentPath();
+    setPathVariable(oldPath + ";" + binDir);
+
+    HMODULE library = nullptr;
+    std::string preferred = getConfigString(ConfigKey::preferred_vm_type, kVmTypeChars);
+    if (!preferred.empty()) library = tryJvmDll(binDir, preferred);
+    for (const char* type : vmTypeList) {
+        if (library) break;
+        library = tryJvmDll(binDir, type);
+    }
+    if (library == nullptr) setPathVariable(oldPath);
+    return library;
+}
+
+HMODULE loadJvmLibrary(const std::string& javaExePath) {
+    logLine(L"Trying to load JVM-DLL from %S", javaExePath.c_str());
+    if (HMODULE library = loadJvmFromBinDir(javaExePath)) return library;
+    // A JDK's own bin lacks the VM; its private runtime has one.
+    std::string privateRuntime = javaExeDirectory(javaExePath) + "..\\jre\\bin\\java.exe";
+    if (privateRuntime.size() > kPathChars - 1) return nullptr;
+    return loadJvmFromBinDir(privateRuntime);
+}
+
+bool resolveCreateJavaVM(HMODULE library) {
+    if (library == nullptr) return false;
+    FARPROC proc = GetProcAddress(library, "JNI_CreateJavaVM");
+    if (proc == nullptr) return false;
+    createJavaVMProc = reinterpret_cast<CreateJavaVMProc>(reinterpret_cast<void*>(proc));
+    return true;
+}
+
+void recordSelectedJvm(const std::string& javaExePath, const std::string& version) {
+    jvmHome = javaExeDirectory(javaExePath) + "..";
+    jvmVersion = version;
+}
+
+bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
+    std::string path;
+    std::string version;
+    std::string errorArgument;
+    int searchResult = searchNothingFound;
+    logLine(L"LoadDLL (%d, %S, %d)", showErrors ? 1 : 0, location ? location : "(null)", isJavaExe ? 1 : 0);
+
+    HMODULE library = nullptr;
+    if (location) {
+        logLine(L"Got JRE location %S (java exe: %d)", location, isJavaExe ? 1 : 0);
+        std::string minText = getConfigString(ConfigKey::min_java_version, kVersionBoundChars);
+        std::string maxText = getConfigString(ConfigKey::max_java_version, kVersionBoundChars);
+        logLine(L"MinVersion: %S, MaxVersion: %S", minText.c_str(), maxText.c_str());
+        VersionComponents min, max;
+        parseVersion(minText, min);
+        parseVersion(maxText, max);
+        path = location;
+        if (isJavaExe) {
+            if (!checkJavaExe(path, version, min, max, true, false)) {
+                logError(L"Provided JVM unusable");
+                if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
+                return false;
+            }
+        } else {
+            checkLocation(path, version, location, min, max, true);
+        }
+        searchResult = searchFoundAtLocation;
+        errorArgument = location;
+        library = loadJvmLibrary(path);
+    } else {
+        library = searchJvm(path, version, searchResult, errorArgument);
+        if (searchResult == searchNothingFound) {
+            logError(L"No JVM found");
+            if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
+            return false;
+        }
+    }
+
+    recordSelectedJvm(path, version);
+    if (library == nullptr) logError(L"Could not get DLL-Handle.");
+    if (!resolveCreateJavaVM(library)) logError(L"Could not load functions");
+    if (library && createJavaVMProc) {
+        logLine(L"Loading of JVM-DLL successful");
+        return true;
+    }
+    if (showErrors) {
+        switch (searchResult) {
+            case searchFoundOnPath:
+                showMessageA(MessageId::no_jvm_bitness, kBitness);
+                break;
+            case searchFoundAtLocation:
+                showMessageA(MessageId::jvm_damaged_64, errorArgument.c_str());
+                break;
+            case searchFoundInEnvironment:
+                showMessageA(MessageId::env_jvm_invalid_64, errorArgument.c_str());
+                break;
+            default:
+                showMessage(MessageId::jvm_not_started, nullptr);
+                break;
+        }
+    }
+    return false;
+}

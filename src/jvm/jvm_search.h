@@ -1,0 +1,27 @@
+// The search for a Java runtime: a fixed frame of sources around the
+// configured search sequence; every candidate that passes its test is
+// loaded at once, and the first one whose library loads ends the search.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "jvm/version.h"
+
+// How a runtime was found; decides the message when nothing could be loaded.
+enum SearchResult : int {
+    searchNothingFound = 0,
+    searchFoundOnPath = 1,
+    searchFoundAtLocation = 2,
+    searchFoundInEnvironment = 3,
+    searchFoundInRegistry = 4,
+};
+
+HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, std::string& errorArgument);
+bool checkLocation(std::string& path, std::string& version, const std::string& location, const VersionComponents& min,
+                   const VersionComponents& max, bool force);
+bool checkEnvironmentVariable(std::string& path, std::string& version, const char* name, const VersionComponents& min,
+                              const VersionComponents& max);
+bool checkSearchPath(std::string& path, std::string& version, const VersionComponents& min,
+                     const VersionComponents& max);
+bool readLauncherCfgLine(std::string& line, const wchar_t* suffix);

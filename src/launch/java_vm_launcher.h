@@ -1,0 +1,22 @@
+// Creating the JVM in this process and calling the launcher class's main.
+#pragma once
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/command_line.h"
+
+// Creates the JVM, hands over the splash settings, loads the helper library
+// and runs main; true once main returned (and the JVM was destroyed when
+// destroyJvm is set).
+bool launchProgram(const TokenList& arguments, bool destroyJvm);
+bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties);
+bool callMain(const TokenList& arguments);
+// True when no exception is pending; otherwise reports and clears it.
+bool checkException(JNIEnv* env, bool describe);
+
+// The launcher's own system properties, in their order.
+std::vector<std::string> launcherProperties();
+// The argument array of the launcher class's main.
+std::vector<std::wstring> mainArguments(const TokenList& arguments);

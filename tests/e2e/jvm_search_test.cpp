@@ -1,0 +1,156 @@
+// uses-registry: the search reads the registry sources and writes the version cache.
+// The JVM search as the launcher walks it: the order of its sources, the
+// version test and the fallback pass, and the message that fits how the last
+// accepted runtime was found.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/config_keys.h"
+#include "support/install_dir.h"
+
+namespace {
+
+// The positions of lines that begin with these texts, in log order.
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
+                                           const std::vector<std::string>& prefixes) {
+    std::vector<std::string> found;
+    for (const auto& line : lines) {
+        for (const auto& prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+ProcessOptions logOn() {
+    ProcessOptions options;
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    return options;
+}
+
+class JvmSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.withRuntime = false;
+        dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;Y;EJAVA_HOME;EJDK_HOME;");
+        dir.config.set(ConfigKey::min_java_version, "1.7");
+    }
+    InstallDir dir;
+};
+
+TEST_F(JvmSearch, ExampleSequenceVisitsItsSourcesInOrder) {
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"", logOn());
+    EXPECT_EQ(r.exitCode, 83u);
+    std::vector<std::string> order = linesStartingWith(
+        dir.logLines(), {"Searching for a JVM", "Testing location", "Testing relative location", "checking app id",
+                         "Search sequence finished", "ERROR: No JVM found"});
+    std::vector<std::string> expected = {
+        "Searching for a JVM",
+        "Testing location .\\jre (type B)",
+        "Testing location  (type Y)",
+        "Testing location JAVA_HOME (type E)",
+        "Testing location JDK_HOME (type E)",
+        "Testing relative location .\\jre",
+    };
+    ASSERT_GE(order.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + expected.size()), expected);
+    // Previous installations, user then machine, each in both registry views.
+    EXPECT_EQ(std::count_if(order.begin(), order.end(),
+                            [](const std::string& l) { return l.rfind("checking app id", 0) == 0; }),
+              4);
+    EXPECT_EQ(order[order.size() - 2], "Search sequence finished");
+    EXPECT_EQ(order.back(), "ERROR: No JVM found");
+    EXPECT_NE(r.err.find("64-bit JDK or JRE"), std::string::npos) << r.err;
+}
+
+TEST_F(JvmSearch, UnknownLettersAreLoggedAndSkipped) {
+    dir.config.set(ConfigKey::jvm_search_sequence, "Xsomething;;Q;");
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"", logOn());
+    EXPECT_EQ(r.exitCode, 83u);
+    std::vector<std::string> lines = dir.logLines();
+    EXPECT_TRUE(contains(lines, "Testing location something (type X)"));
+    EXPECT_TRUE(contains(lines, "Testing location  (type Q)"));
+    EXPECT_TRUE(linesStartingWith(lines, {"Testing relative location"}).empty());
+}
+
+TEST_F(JvmSearch, OutOfRangeRuntimeIsTakenOnlyByTheFallback) {
+    dir.makeJavaHome(L"jre", "java version \"1.6.0_45\"");
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"", logOn());
+    // Nothing loads (the home has no VM library): the message names the location.
+    EXPECT_EQ(r.exitCode, 83u);
+    std::vector<std::string> lines = dir.logLines();
+    std::vector<std::string> order =
+        linesStartingWith(lines, {"Testing location .\\jre", "Testing relative location", "Trying to load JVM-DLL from",
+                                  "checkJavaExe returning"});
+    std::string javaExe = narrow(dir.file(L"jre\\bin\\java.exe"));
+    std::transform(javaExe.begin(), javaExe.end(), javaExe.begin(), ::tolower);
+    ASSERT_GE(order.size(), 5u);
+    EXPECT_EQ(order[0], "Testing location .\\jre (type B)");
+    EXPECT_EQ(order[1], "checkJavaExe returning 0");
+    EXPECT_EQ(order[2], "Testing relative location .\\jre");
+    EXPECT_EQ(order[3], "checkJavaExe returning 0");
+    EXPECT_EQ(order[4], "Trying to load JVM-DLL from " + javaExe);
+    EXPECT_TRUE(contains(lines, javaExe + " exists"));
+    EXPECT_NE(r.err.find("The JVM found at .\\jre is damaged."), std::string::npos) << r.err;
+}
+
+TEST_F(JvmSearch, EachFailureShowsTheMessageOfItsSource) {
+    struct Case {
+        const char* name;
+        const char* sequence;
+        const char* expected;  // in the message on standard error
+    } cases[] = {
+        {"location", "Aruntime", "The JVM found at runtime is damaged."},
+        {"environment", "EMY_JAVA", "The MY_JAVA environment variable does not\npoint to a working 64-bit JDK or JRE."},
+        {"nothing", "Anowhere", "64-bit JDK or JRE"},
+    };
+    for (const Case& c : cases) {
+        InstallDir d;
+        d.withRuntime = false;
+        d.config.set(ConfigKey::jvm_search_sequence, c.sequence);
+        d.makeJavaHome(L"runtime", "openjdk version \"11.0.2\" 2019-01-15 LTS");
+        ASSERT_TRUE(d.pack());
+        ProcessOptions options = logOn();
+        options.setEnv[L"MY_JAVA"] = d.file(L"runtime");
+        ProcessResult r = d.run(L"", options);
+        EXPECT_EQ(r.exitCode, 83u) << c.name;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+TEST_F(JvmSearch, PathIsRestoredAfterAFailedLoad) {
+    dir.config.set(ConfigKey::jvm_search_sequence, "Aruntime");
+    dir.makeJavaHome(L"runtime", "openjdk version \"17.0.15\" 2025-04-15");
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"", logOn());
+    EXPECT_EQ(r.exitCode, 83u);
+    std::vector<std::string> lines = dir.logLines();
+    const std::string nativeLine = "Setting PATH (native libs) ";
+    std::vector<std::string> native = linesStartingWith(lines, {nativeLine});
+    ASSERT_EQ(native.size(), 1u);
+    const std::string before = native[0].substr(nativeLine.size());
+    std::vector<std::string> settings;
+    for (const auto& line : linesStartingWith(lines, {"Setting PATH "})) {
+        if (line.rfind(nativeLine, 0) != 0) settings.push_back(line);
+    }
+    // Each attempt adds its bin directory at the end and takes it back again:
+    // the runtime's bin and its private runtime, in both passes of the search.
+    std::string bin = narrow(dir.file(L"runtime\\bin"));
+    std::transform(bin.begin(), bin.end(), bin.begin(), ::tolower);
+    ASSERT_EQ(settings.size(), 8u);
+    for (size_t i = 0; i < settings.size(); i += 2) {
+        EXPECT_EQ(settings[i].rfind("Setting PATH " + before + ";" + bin, 0), 0u) << settings[i];
+        EXPECT_EQ(settings[i + 1], "Setting PATH " + before);
+    }
+}
+
+}  // namespace
