@@ -9,6 +9,7 @@
 #include "config/message_ids.h"
 #include "files/extract.h"
 #include "files/paths.h"
+#include "instance/single_instance.h"
 #include "jvm/jvm_library.h"
 #include "launch/expand_variables.h"
 #include "launch/helper_library.h"
@@ -91,6 +92,9 @@ std::wstring outputFileArgument(int enabledKey, int fileKey) {
 
 std::vector<std::string> launcherProperties() {
     std::vector<std::string> properties;
+    if (hasInstanceSemaphoreName()) {
+        properties.push_back(cut("-Dpluma.semaphoreName=" + instanceSemaphoreName, kPropertyChars));
+    }
     if (productKind == 'i') properties.push_back("-Dpluma.isTarnwheel=true");
     properties.push_back(cut("-Dpluma.moduleName=" + getLauncherPathA(), kPropertyChars));
     properties.push_back(cut("-Dsun.java.command=" + getLauncherPathA(), kPropertyChars));

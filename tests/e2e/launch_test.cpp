@@ -34,6 +34,13 @@ std::wstring lowerAscii(std::wstring s) {
     return s;
 }
 
+// The instance semaphore's name without its number: the lower-cased path in object-name form.
+std::wstring semaphoreNameOf(const std::wstring& exe) {
+    std::wstring name = L"Local\\";
+    for (wchar_t c : lowerAscii(exe)) name.push_back(c == L'\\' || c == L' ' ? L'_' : c);
+    return name;
+}
+
 TEST(Launch, MainReturnsAndTheJvmIsDestroyed) {
     InstallDir dir;
     dir.config.set(ConfigKey::main_class, "com.example.App");
@@ -50,13 +57,15 @@ TEST(Launch, MainReturnsAndTheJvmIsDestroyed) {
 
     // The launcher's own properties come first, in their order; the class path last.
     std::vector<std::wstring> options = t.options();
-    ASSERT_GE(options.size(), 7u);
-    EXPECT_EQ(options[0], L"-Dpluma.moduleName=" + dir.exePath());
-    EXPECT_EQ(options[1], L"-Dsun.java.command=" + dir.exePath());
-    EXPECT_EQ(options[2], L"-Dpluma.tempDir=");
-    EXPECT_EQ(options[3], L"-Dpluma.unextractedPosition=0");
-    EXPECT_TRUE(startsWith(options[4], L"-Djava.library.path=")) << narrow(options[4]);
-    EXPECT_TRUE(startsWith(options[5], L"-Dpluma.consoleCodepage=cp")) << narrow(options[5]);
+    ASSERT_GE(options.size(), 8u);
+    // Several instances are allowed: this one holds the lowest free number.
+    EXPECT_EQ(options[0], L"-Dpluma.semaphoreName=" + semaphoreNameOf(dir.exePath()) + L"0");
+    EXPECT_EQ(options[1], L"-Dpluma.moduleName=" + dir.exePath());
+    EXPECT_EQ(options[2], L"-Dsun.java.command=" + dir.exePath());
+    EXPECT_EQ(options[3], L"-Dpluma.tempDir=");
+    EXPECT_EQ(options[4], L"-Dpluma.unextractedPosition=0");
+    EXPECT_TRUE(startsWith(options[5], L"-Djava.library.path=")) << narrow(options[5]);
+    EXPECT_TRUE(startsWith(options[6], L"-Dpluma.consoleCodepage=cp")) << narrow(options[6]);
     EXPECT_EQ(options.back(), L"-Djava.class.path=");
     std::vector<std::string> lines = dir.logLines();
     EXPECT_TRUE(contains(lines, "Loading of JVM-DLL successful"));
@@ -76,8 +85,8 @@ TEST(Launch, ProductKindChoosesTheLauncherClassAndProperties) {
     ASSERT_FALSE(t.calls("main").empty());
     EXPECT_EQ(t.calls("main")[0].callClass(), "com/tarnwheel/runtime/launcher/WinLauncher");
     std::vector<std::wstring> o = t.options();
-    ASSERT_GE(o.size(), 2u);
-    EXPECT_EQ(o[0], L"-Dpluma.isTarnwheel=true");
+    ASSERT_GE(o.size(), 3u);
+    EXPECT_EQ(o[1], L"-Dpluma.isTarnwheel=true");
     // With MANPATH set there is no console code page; the runtime jar is on the class path.
     EXPECT_TRUE(std::none_of(o.begin(), o.end(), [](const std::wstring& s) {
         return startsWith(s, L"-Dpluma.consoleCodepage=");

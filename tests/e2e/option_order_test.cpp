@@ -47,9 +47,9 @@ TEST(OptionOrder, EverySourceInItsPlace) {
     ASSERT_FALSE(tempDir.empty());
     ASSERT_EQ(locale.size(), 5u) << locale;
     std::vector<std::wstring> o = dir.transcript().options();
-    ASSERT_GE(o.size(), 6u);
+    ASSERT_GE(o.size(), 7u);
     // The launcher's properties come first; their values are checked elsewhere.
-    std::vector<std::wstring> rest(o.begin() + 6, o.end());
+    std::vector<std::wstring> rest(o.begin() + 7, o.end());
     const std::wstring d = dir.path();
     std::vector<std::wstring> expected = {
         L"-Xmx128m",
@@ -66,9 +66,9 @@ TEST(OptionOrder, EverySourceInItsPlace) {
             d + L"jars\\b.jar;post.jar",
     };
     EXPECT_EQ(rest, expected);
-    EXPECT_EQ(o[2], L"-Dpluma.tempDir=" + widen(tempDir));
+    EXPECT_EQ(o[3], L"-Dpluma.tempDir=" + widen(tempDir));
     // Just past the last included file: here the end of the executable.
-    EXPECT_EQ(o[3], L"-Dpluma.unextractedPosition=" + std::to_wstring(readBytes(dir.exePath()).size()));
+    EXPECT_EQ(o[4], L"-Dpluma.unextractedPosition=" + std::to_wstring(readBytes(dir.exePath()).size()));
 }
 
 }  // namespace
