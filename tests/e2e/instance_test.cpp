@@ -173,31 +173,6 @@ TEST(SingleInstance, LaterStartHandsItsArgumentTextOver) {
     }
 }
 
-TEST(SingleInstance, TwentyLaterStartsAtOnceEachArriveOnce) {
-    InstallDir dir;
-    configureSingleInstance(dir);
-    ASSERT_TRUE(dir.pack());
-    RunningInstanceStandIn running(dir.exePath());
-    ASSERT_TRUE(running.ready());
-    constexpr int kStarts = 20;
-    std::vector<std::unique_ptr<RunningProcess>> starts;
-    for (int i = 0; i < kStarts; ++i) {
-        starts.push_back(std::make_unique<RunningProcess>());
-        ASSERT_TRUE(starts.back()->start(dir.exePath(), dir.options(L"-open file" + std::to_wstring(i) + L".txt")));
-    }
-    for (auto& start : starts) EXPECT_EQ(start->wait(120000).exitCode, 0u);
-    std::multiset<std::u16string> received;
-    for (int i = 0; i < kStarts; ++i) {
-        std::u16string message;
-        ASSERT_TRUE(running.receive(message)) << i;
-        received.insert(message);
-    }
-    EXPECT_EQ(running.waiting(), 0u);
-    std::multiset<std::u16string> expected;
-    for (int i = 0; i < kStarts; ++i) expected.insert(u"-open file" + u16of(std::to_wstring(i)) + u".txt");
-    EXPECT_TRUE(received == expected);
-}
-
 TEST(SingleInstance, LaterStartWaitsForTheProcessIdOfTheFirst) {
     // The first instance holds its semaphore but has not stored its process id yet.
     InstallDir dir;
@@ -283,13 +258,17 @@ TEST(SingleInstance, FirstStartRecordsItselfUnlessLanguageRestart) {
         EXPECT_EQ(record.get(), c.recorded ? r.processId : 0u) << label;
         std::vector<std::string> lines = dir.logLines();
         EXPECT_EQ(contains(lines, "single instance mode"), c.recorded) << label;
+        std::vector<std::wstring> vmOptions = dir.transcript().options();
+        ASSERT_FALSE(vmOptions.empty()) << label;
         if (c.namePrefix.empty()) {
             EXPECT_FALSE(hasLinePrefix(lines, "semaphore name ")) << label;
+            EXPECT_EQ(vmOptions[0].rfind(L"-Dpluma.semaphoreName=", 0), std::wstring::npos) << label;
             continue;
         }
         std::string name = semaphoreNameOf(dir.exePath(), c.namePrefix.c_str());
         if (!c.recorded) name += "0";  // several-instances mode numbers the name
         EXPECT_TRUE(hasLinePrefix(lines, "semaphore name " + name + ", code 0, value ")) << label;
+        EXPECT_EQ(vmOptions[0], L"-Dpluma.semaphoreName=" + widen(name)) << label;
         EXPECT_EQ(contains(lines, "creating mailslot successful"), c.recorded) << label;
         EXPECT_EQ(contains(lines, "mailslot name \\\\.\\mailslot\\tarnwheel_notification_" + std::to_string(r.processId)),
                   c.recorded)
@@ -396,38 +375,39 @@ bool waitUntil(const std::function<bool()>& done, unsigned long limitMs = 60000)
     return true;
 }
 
-// A running first instance with the test JVM in its process, and a packed
-// launcher whose later starts find that instance (through a semaphore and a
-// record of its own that the test holds): the launcher's own hand-over meets
-// the listener and the Java call of the first instance.
-class JavaSideHandOver : public ::testing::Test {
+// The one argument of a recorded startupPerformed call.
+const TranscriptValue& argumentOf(const TranscriptEvent& call) {
+    static const TranscriptValue none;
+    return call.fields.size() > 4 ? call.fields[4] : none;
+}
+
+size_t countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+// Two starts of one single-instance launcher: the first runs the test JVM,
+// whose main waits as its scenario says; later starts hand their arguments
+// over to it and end.
+class LauncherPair : public ::testing::Test {
 protected:
-    InstallDir partsDir;
     InstallDir dir;
-    TestJvmHome jvm;
-    StayingInstance first;
-    HANDLE semaphore = nullptr;
-    std::unique_ptr<PidRecord> record;
+    TestJvmHome jvm{dir.file(L"jre\\")};
+    RunningProcess first;
 
     void SetUp() override {
-        configureSingleInstance(partsDir);
-        ASSERT_TRUE(packLauncherParts(partsDir));
-        jvm.home = partsDir.file(L"jre\\");
-        ASSERT_TRUE(jvm.install());
         configureSingleInstance(dir);
         ASSERT_TRUE(dir.pack());
     }
-    void TearDown() override {
-        if (semaphore) CloseHandle(semaphore);
+    // Starts the first instance and waits until its listener can receive.
+    bool startFirst(const std::string& scenario) {
+        if (!jvm.writeScenario(scenario)) return false;
+        ProcessOptions options = dir.options(L"");
+        options.setEnv[L"PLUMA_LOG"] = L"yes";
+        if (!first.start(dir.exePath(), options)) return false;
+        return waitUntil([&] { return contains(dir.logLines(1), "creating mailslot successful"); });
     }
-    bool startFirst(std::map<std::wstring, std::wstring> extra = {}) {
-        extra[L"PLUMA_PARTS_JVM"] = jvm.dllPath();
-        if (!first.start(partsDir, L"first.ready", false, extra)) return false;
-        semaphore = CreateSemaphoreA(nullptr, 1, 1, semaphoreNameOf(dir.exePath()).c_str());
-        record = std::make_unique<PidRecord>(dir.exePath());
-        record->set(first.ready.processId);
-        return semaphore != nullptr;
-    }
+    // The first instance's log (later starts write none).
+    std::vector<std::string> firstLog() const { return dir.logLines(1); }
     std::vector<TranscriptEvent> startupCalls() const { return jvm.transcript().calls("startupPerformed"); }
     std::vector<TranscriptEvent> waitForStartupCalls(size_t count) const {
         waitUntil([&] { return startupCalls().size() >= count; });
@@ -435,18 +415,18 @@ protected:
     }
 };
 
-// The one argument of a recorded startupPerformed call.
-const TranscriptValue& argumentOf(const TranscriptEvent& call) {
-    static const TranscriptValue none;
-    return call.fields.size() > 4 ? call.fields[4] : none;
-}
-
-TEST_F(JavaSideHandOver, ArgumentTextOrNullReachesStartupPerformed) {
-    ASSERT_TRUE(startFirst());
+TEST_F(LauncherPair, ArgumentTextOrNullReachesStartupPerformed) {
+    ASSERT_TRUE(startFirst("main = await-startups 3 60000\n"));
     for (const wchar_t* arguments : {L"-open file.txt", L"", L"   "}) {
         EXPECT_EQ(dir.run(arguments).exitCode, 0u) << narrow(arguments);
     }
-    std::vector<TranscriptEvent> calls = waitForStartupCalls(3);
+    // The first instance's main saw all three and returned.
+    ProcessResult r = first.wait(60000);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    Transcript transcript = jvm.transcript();
+    EXPECT_GE(transcript.indexOf("await-startups"), 0);
+    EXPECT_TRUE(transcript.named("await-startups").back().fields.back().is("reached"));
+    std::vector<TranscriptEvent> calls = transcript.calls("startupPerformed");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_TRUE(argumentOf(calls[0]).is(u"-open file.txt")) << calls[0].line;
     EXPECT_TRUE(argumentOf(calls[1]).isNull()) << calls[1].line;
@@ -455,70 +435,82 @@ TEST_F(JavaSideHandOver, ArgumentTextOrNullReachesStartupPerformed) {
         EXPECT_EQ(call.callFunction().rfind("CallStaticVoidMethod", 0), 0u) << call.line;
         EXPECT_EQ(call.callClass(), "com/pluma/Controller");
         EXPECT_EQ(call.fields.size() > 3 ? call.fields[3].utf8() : "", "(Ljava/lang/String;)V");
-        // On the listener's own thread, attached once as a daemon and kept.
+        // On the listener's own thread, attached once as a daemon and kept,
+        // not on the thread that runs main.
         EXPECT_EQ(call.thread, calls[0].thread);
         EXPECT_NE(call.thread, "main");
     }
-    Transcript transcript = jvm.transcript();
     std::vector<TranscriptEvent> attaches = transcript.named("AttachCurrentThreadAsDaemon");
     ASSERT_EQ(attaches.size(), 1u);
     EXPECT_EQ(attaches[0].thread, calls[0].thread);
     EXPECT_TRUE(transcript.named("DetachCurrentThread").empty());
     EXPECT_TRUE(transcript.named("throw").empty());
-    std::vector<std::string> lines = partsDir.logLines();
-    EXPECT_TRUE(contains(lines, "creating mailslot successful"));
+    // Only the first instance created a JVM.
+    EXPECT_EQ(transcript.named("JNI_CreateJavaVM").size(), 1u);
+    // The Java side learns the name of the instance semaphore.
+    std::vector<std::wstring> options = transcript.options();
+    ASSERT_FALSE(options.empty());
+    EXPECT_EQ(options[0], L"-Dpluma.semaphoreName=" + widen(semaphoreNameOf(dir.exePath())));
+    std::vector<std::string> lines = firstLog();
     EXPECT_TRUE(contains(lines, "listening to mailslot"));
+    EXPECT_TRUE(contains(lines, "main returned"));
 }
 
-TEST_F(JavaSideHandOver, TwentyLaterStartsAtOnceEachReachJavaOnce) {
-    ASSERT_TRUE(startFirst());
+TEST_F(LauncherPair, LaterStartLogsTheHandOverAndEndsBeforeTheJvmSearch) {
+    ASSERT_TRUE(startFirst("main = await-startups 1 60000\n"));
+    ProcessOptions options;
+    options.setEnv[L"PLUMA_LOG"] = L"yes";
+    EXPECT_EQ(dir.run(L"-open file.txt", options).exitCode, 0u);
+    EXPECT_EQ(first.wait(60000).exitCode, 0u);
+    std::vector<std::string> later = dir.logLines(2);
+    const std::string pid = std::to_string(first.processId());
+    std::vector<std::string> handOver = {"single instance mode", "other pid " + pid,
+                                         "mailslot name \\\\.\\mailslot\\tarnwheel_notification_" + pid, "exiting"};
+    std::vector<std::string> seen;
+    for (const std::string& line : later) {
+        if (std::find(handOver.begin(), handOver.end(), line) != handOver.end()) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, handOver);
+    EXPECT_TRUE(hasLinePrefix(later, "semaphore name " + semaphoreNameOf(dir.exePath()) + ", code 183, value "));
+    EXPECT_EQ(later.back(), "exiting");
+    EXPECT_FALSE(hasLinePrefix(later, "Loading of JVM-DLL"));
+}
+
+TEST_F(LauncherPair, TwentyLaterStartsAtOnceEachReachJavaOnce) {
     constexpr int kStarts = 20;
+    ASSERT_TRUE(startFirst("main = await-startups 20 120000\n"));
     std::vector<std::unique_ptr<RunningProcess>> starts;
     for (int i = 0; i < kStarts; ++i) {
         starts.push_back(std::make_unique<RunningProcess>());
         ASSERT_TRUE(starts.back()->start(dir.exePath(), dir.options(L"-open file" + std::to_wstring(i) + L".txt")));
     }
     for (auto& start : starts) EXPECT_EQ(start->wait(120000).exitCode, 0u);
-    std::vector<TranscriptEvent> calls = waitForStartupCalls(kStarts);
+    EXPECT_EQ(first.wait(120000).exitCode, 0u);
+    std::vector<TranscriptEvent> calls = startupCalls();
     std::multiset<std::u16string> received, expected;
     for (const TranscriptEvent& call : calls) received.insert(argumentOf(call).text);
     for (int i = 0; i < kStarts; ++i) expected.insert(u"-open file" + u16of(std::to_wstring(i)) + u".txt");
     EXPECT_TRUE(received == expected) << calls.size() << " calls";
 }
 
-TEST_F(JavaSideHandOver, MessageBeforeTheJvmExistsIsDeliveredOnceItDoes) {
-    const std::wstring go = partsDir.file(L"create-jvm-now");
-    ASSERT_TRUE(startFirst({{L"PLUMA_PARTS_JVM_AFTER", go}}));
-    EXPECT_EQ(dir.run(L"-open early.txt").exitCode, 0u);
-    // Read at once, but no JVM yet to hand it to.
-    EXPECT_TRUE(startupCalls().empty());
-    partsDir.write(L"create-jvm-now", "");
-    std::vector<TranscriptEvent> calls = waitForStartupCalls(1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(argumentOf(calls[0]).is(u"-open early.txt")) << calls[0].line;
-}
-
-TEST_F(JavaSideHandOver, ExceptionOfStartupPerformedIsClearedAndTheNextStartStillArrives) {
-    ASSERT_TRUE(jvm.writeScenario("startupPerformed = throw java.lang.IllegalStateException: busy\n"));
-    ASSERT_TRUE(startFirst());
+TEST_F(LauncherPair, ExceptionOfStartupPerformedIsClearedAndTheNextStartStillArrives) {
+    ASSERT_TRUE(startFirst("startupPerformed = throw java.lang.IllegalStateException: busy\n"
+                           "main = await-startups 2 60000\n"));
     EXPECT_EQ(dir.run(L"one").exitCode, 0u);
     EXPECT_EQ(dir.run(L"two").exitCode, 0u);
-    std::vector<TranscriptEvent> calls = waitForStartupCalls(2);
+    EXPECT_EQ(first.wait(60000).exitCode, 0u);
+    Transcript transcript = jvm.transcript();
+    std::vector<TranscriptEvent> calls = transcript.calls("startupPerformed");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(argumentOf(calls[0]).is(u"one"));
     EXPECT_TRUE(argumentOf(calls[1]).is(u"two"));
-    Transcript transcript = jvm.transcript();
     EXPECT_EQ(transcript.named("throw").size(), 2u);
-    EXPECT_EQ(transcript.named("ExceptionClear").size(), 2u) << "the listener clears what the Java side threw";
-    waitUntil([&] {
-        std::vector<std::string> lines = partsDir.logLines();
-        return std::count(lines.begin(), lines.end(), "ERROR: exception in startupPerformed cleared") == 2;
-    });
-    std::vector<std::string> lines = partsDir.logLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR: exception in startupPerformed cleared"), 2);
+    // The test JVM refuses any other call while an exception is pending.
+    EXPECT_EQ(transcript.named("ExceptionClear").size(), 2u);
+    EXPECT_EQ(countOf(firstLog(), "ERROR: exception in startupPerformed cleared"), 2u);
 }
 
-TEST_F(JavaSideHandOver, MissingControllerDropsEachMessageAndTheListenerGoesOn) {
+TEST_F(LauncherPair, MissingControllerDropsEachMessageAndTheListenerGoesOn) {
     struct {
         const char* missing;
         bool classFound;
@@ -526,35 +518,27 @@ TEST_F(JavaSideHandOver, MissingControllerDropsEachMessageAndTheListenerGoesOn) 
     for (const auto& c : cases) {
         InstallDir caseDir;
         configureSingleInstance(caseDir);
-        ASSERT_TRUE(packLauncherParts(caseDir));
-        TestJvmHome caseJvm;
-        caseJvm.home = caseDir.file(L"jre\\");
-        ASSERT_TRUE(caseJvm.install());
-        ASSERT_TRUE(caseJvm.writeScenario(std::string("missing = ") + c.missing + "\n"));
-        StayingInstance running;
-        ASSERT_TRUE(running.start(caseDir, L"first.ready", false, {{L"PLUMA_PARTS_JVM", caseJvm.dllPath()}}));
-        HANDLE held = CreateSemaphoreA(nullptr, 1, 1, semaphoreNameOf(dir.exePath()).c_str());
-        PidRecord pointer(dir.exePath());
-        pointer.set(running.ready.processId);
-        EXPECT_EQ(dir.run(L"one").exitCode, 0u) << c.missing;
-        EXPECT_EQ(dir.run(L"two").exitCode, 0u) << c.missing;
-        CloseHandle(held);
-        // Each message looks the class up again, and each is dropped.
-        auto lookups = [&] { return caseJvm.transcript().named("FindClass").size(); };
-        waitUntil([&] { return lookups() >= 2; });
-        EXPECT_EQ(lookups(), 2u) << c.missing;
-        waitUntil([&] { return caseJvm.transcript().named("GetStaticMethodID").size() >= (c.classFound ? 2u : 0u); });
-        Transcript transcript = caseJvm.transcript();
-        EXPECT_TRUE(transcript.calls("startupPerformed").empty()) << c.missing;
-        EXPECT_EQ(transcript.named("GetStaticMethodID").size(), c.classFound ? 2u : 0u) << c.missing;
+        ASSERT_TRUE(caseDir.pack());
+        TestJvmHome caseJvm{caseDir.file(L"jre\\")};
+        // main waits for a call that never comes; the test ends the process.
+        ASSERT_TRUE(caseJvm.writeScenario(std::string("missing = ") + c.missing + "\nmain = await-startups 1 120000\n"));
+        RunningProcess running;
+        ProcessOptions options = caseDir.options(L"");
+        options.setEnv[L"PLUMA_LOG"] = L"yes";
+        ASSERT_TRUE(running.start(caseDir.exePath(), options));
+        ASSERT_TRUE(waitUntil([&] { return contains(caseDir.logLines(1), "creating mailslot successful"); }));
+        EXPECT_EQ(caseDir.run(L"one").exitCode, 0u) << c.missing;
+        EXPECT_EQ(caseDir.run(L"two").exitCode, 0u) << c.missing;
         auto methodLines = [&] {
             std::vector<std::string> found;
-            for (const std::string& line : caseDir.logLines()) {
+            for (const std::string& line : caseDir.logLines(1)) {
                 if (line.rfind("error mailslot methods ", 0) == 0) found.push_back(line);
             }
             return found;
         };
         waitUntil([&] { return methodLines().size() >= 2; });
+        running.kill();
+        running.wait(30000);
         std::vector<std::string> found = methodLines();
         ASSERT_EQ(found.size(), 2u) << c.missing;
         const std::string none = "0000000000000000";
@@ -562,7 +546,44 @@ TEST_F(JavaSideHandOver, MissingControllerDropsEachMessageAndTheListenerGoesOn) 
             EXPECT_EQ(line.substr(line.size() - none.size()), none) << line;
             EXPECT_EQ(line == "error mailslot methods " + none + " " + none, !c.classFound) << line;
         }
+        // Each message looked the class up again.
+        Transcript transcript = caseJvm.transcript();
+        EXPECT_TRUE(transcript.calls("startupPerformed").empty()) << c.missing;
+        size_t controllerLookups = 0;
+        for (const TranscriptEvent& e : transcript.named("FindClass")) {
+            if (!e.fields.empty() && e.fields[0].utf8() == "com/pluma/Controller") ++controllerLookups;
+        }
+        EXPECT_EQ(controllerLookups, 2u) << c.missing;
     }
+}
+
+TEST(SingleInstance, MessageBeforeTheJvmExistsIsDeliveredOnceItDoes) {
+    // A first instance whose JVM comes only when the test says so; the
+    // launcher's later start finds it through a semaphore and record the test holds.
+    InstallDir partsDir;
+    configureSingleInstance(partsDir);
+    ASSERT_TRUE(packLauncherParts(partsDir));
+    TestJvmHome jvm{partsDir.file(L"jre\\")};
+    ASSERT_TRUE(jvm.install());
+    const std::wstring go = partsDir.file(L"create-jvm-now");
+    StayingInstance first;
+    ASSERT_TRUE(first.start(partsDir, L"first.ready", false,
+                            {{L"PLUMA_PARTS_JVM", jvm.dllPath()}, {L"PLUMA_PARTS_JVM_AFTER", go}}));
+    InstallDir dir;
+    configureSingleInstance(dir);
+    ASSERT_TRUE(dir.pack());
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, semaphoreNameOf(dir.exePath()).c_str());
+    PidRecord record(dir.exePath());
+    record.set(first.ready.processId);
+    EXPECT_EQ(dir.run(L"-open early.txt").exitCode, 0u);
+    CloseHandle(semaphore);
+    // Read at once, but no JVM yet to hand it to.
+    EXPECT_TRUE(jvm.transcript().calls("startupPerformed").empty());
+    partsDir.write(L"create-jvm-now", "");
+    waitUntil([&] { return !jvm.transcript().calls("startupPerformed").empty(); });
+    std::vector<TranscriptEvent> calls = jvm.transcript().calls("startupPerformed");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(argumentOf(calls[0]).is(u"-open early.txt")) << calls[0].line;
 }
 
 }  // namespace

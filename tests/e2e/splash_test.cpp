@@ -1,6 +1,8 @@
 // The splash screen: the selected runtime's splash library, shown with the
-// image resource of the executable, closed by error messages. Runs the
-// launcher's splash code in launcher_parts, with a stand-in splash library.
+// image resource of the executable, closed by error messages. The launcher
+// runs it from start to the Java program; launcher_parts calls the splash
+// code directly and shows error messages after it (in dialogs, too). Both
+// with the stand-in splash library.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "support/dialog_watcher.h"
 #include "support/install_dir.h"
 #include "support/launcher_parts.h"
+#include "support/test_jvm.h"
 
 namespace {
 
@@ -23,20 +26,6 @@ std::string checksumText(const std::vector<uint8_t>& bytes) {
     char text[16];
     snprintf(text, sizeof text, "%08x", hash);
     return text;
-}
-
-// The splash image as the packed executable carries it, read without the launcher's code.
-std::vector<uint8_t> splashResource(const std::wstring& exe) {
-    std::vector<uint8_t> bytes;
-    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (module == nullptr) return bytes;
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(10000), RT_RCDATA);
-    if (resource != nullptr) {
-        const uint8_t* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
-        bytes.assign(data, data + SizeofResource(module, resource));
-    }
-    FreeLibrary(module);
-    return bytes;
 }
 
 // One launcher with a runtime home beside it.
@@ -105,43 +94,19 @@ std::vector<std::string> callNames(const std::vector<std::string>& transcript) {
     return names;
 }
 
-TEST(Splash, ShowsTheImageOfTheExecutable) {
-    SplashSetup setup("1", "1");
-    setup.layOutRuntime(L"standin");
-    ProcessResult r = setup.run(setup.options());
-    EXPECT_EQ(r.exitCode, 0u);
-    std::vector<uint8_t> image = splashResource(setup.dir.exePath());
-    ASSERT_FALSE(image.empty());
-    const std::string size = std::to_string(image.size());
-    EXPECT_EQ(setup.transcript(),
-              (std::vector<std::string>{"SplashInit", "SplashLoadMemory " + size + " " + checksumText(image)}));
-    EXPECT_TRUE(contains(setup.dir.logLines(),
-                         "loading splashscreen dll from " + setup.home() + "\\bin\\splashscreen.dll"));
-    bool resultLogged = false;
-    for (const std::string& line : setup.dir.logLines()) {
-        const std::string tail = ", " + size + ")";
-        resultLogged |= line.rfind("splash load memory returned 1 (", 0) == 0 && line.size() > tail.size() &&
-                        line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-    }
-    EXPECT_TRUE(resultLogged);
-    EXPECT_TRUE(setup.errorLines().empty());
-}
-
-TEST(Splash, BothSwitchesAreNeeded) {
-    // The entry sequence asks for both switches; the splash code itself only
-    // for the second (so that without it even closing does nothing).
+TEST(Splash, OnlyTheSecondSwitchGuardsTheSplashCodeItself) {
+    // Called directly (the entry sequence also asks for the first switch):
+    // without the second nothing is shown, and an error message closes nothing.
     struct {
         const char* splash;
         const char* second;
-        bool direct;
         bool shown;
-    } cases[] = {{"1", "0", false, false}, {"0", "1", false, false}, {"0", "0", false, false},
-                 {"1", "0", true, false},  {"0", "1", true, true}};
+    } cases[] = {{"1", "0", false}, {"0", "1", true}};
     for (const auto& c : cases) {
         SplashSetup setup(c.splash, c.second);
         setup.layOutRuntime(L"standin");
-        ProcessResult r = setup.run(setup.options(1, c.direct));
-        std::string label = std::string(c.splash) + c.second + (c.direct ? " direct" : "");
+        ProcessResult r = setup.run(setup.options(1, true));
+        const std::string label = std::string(c.splash) + c.second;
         EXPECT_EQ(r.exitCode, 0u) << label;
         EXPECT_EQ(r.err, setup.errorOutput(1)) << label;
         if (c.shown) {
@@ -153,19 +118,6 @@ TEST(Splash, BothSwitchesAreNeeded) {
             EXPECT_FALSE(setup.logHas("loading splashscreen dll")) << label;
         }
     }
-}
-
-TEST(Splash, HiddenStartShowsNothing) {
-    SplashSetup setup("1", "1");
-    setup.layOutRuntime(L"standin");
-    ProcessOptions options = setup.options(1);
-    options.hidden = true;
-    ProcessResult r = setup.run(options);
-    EXPECT_EQ(r.exitCode, 0u);
-    // Neither shown nor, with an error message later, closed.
-    EXPECT_TRUE(setup.transcript().empty());
-    EXPECT_FALSE(setup.logHas("loading splashscreen dll"));
-    EXPECT_EQ(r.err, setup.errorOutput(1));
 }
 
 TEST(Splash, ErrorsOnStandardErrorCloseTheSplashEachTime) {
@@ -224,24 +176,122 @@ TEST(Splash, ErrorDialogComesAfterTheSplashClosed) {
     EXPECT_EQ(callNames(setup.transcript()), kShownAndClosedTwice);
 }
 
-TEST(Splash, RuntimeWithoutAUsableLibraryLogsOneErrorAndGoesOn) {
+// The launcher itself, from start to the Java program: its image resource,
+// a runtime with the stand-in splash library and the test JVM.
+struct SplashLaunch {
+    InstallDir dir;
+    TestJvmHome jvm{dir.file(L"jre\\")};
+    std::vector<uint8_t> image = std::vector<uint8_t>(300, 0);
+
+    SplashLaunch(const char* splash, const char* second, const wchar_t* library = L"standin") {
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 3);
+        dir.config.set(ConfigKey::splash, splash);
+        dir.config.set(ConfigKey::splash_native, second);
+        dir.config.resources.splash = image;
+        JavaHomeLayout layout;
+        layout.errorLines = {"openjdk version \"17.0.15\" 2025-04-15"};
+        layout.splashLibrary = library;
+        dir.makeJavaHome(L"jre", layout);
+        EXPECT_TRUE(jvm.install());
+    }
+    std::wstring transcriptPath() const { return dir.file(L"splash-transcript.txt"); }
+    std::vector<std::string> transcript() const { return textLines(readText(transcriptPath())); }
+    ProcessResult run(bool hidden = false) {
+        EXPECT_TRUE(dir.pack());
+        ProcessOptions options;
+        options.setEnv[L"PLUMA_LOG"] = L"yes";
+        options.setEnv[L"PLUMA_SPLASH_TRANSCRIPT"] = transcriptPath();
+        options.hidden = hidden;
+        return dir.run(L"", options);
+    }
+    bool logHas(const std::string& prefix) const {
+        for (const std::string& line : dir.logLines()) {
+            if (line.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    }
+    bool javaGotSplashSettings() const { return !jvm.transcript().calls("initAwtSplashConfig").empty(); }
+    bool mainCalled() const { return !jvm.transcript().calls("main").empty(); }
+};
+
+TEST(SplashLaunch, ShownFromTheSelectedRuntimeBeforeTheJvmStarts) {
+    SplashLaunch launch("1", "1");
+    ProcessResult r = launch.run();
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(launch.transcript(),
+              (std::vector<std::string>{"SplashInit", "SplashLoadMemory " + std::to_string(launch.image.size()) + " " +
+                                                           checksumText(launch.image)}));
+    std::vector<std::string> lines = launch.dir.logLines();
+    auto loading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("loading splashscreen dll from ", 0) == 0;
+    });
+    ASSERT_NE(loading, lines.end());
+    const std::string tail = "\\bin\\splashscreen.dll";
+    EXPECT_EQ(loading->substr(loading->size() - tail.size()), tail);
+    // After the JVM library was loaded, before the JVM was created.
+    auto loaded = std::find(lines.begin(), lines.end(), "Loading of JVM-DLL successful");
+    auto creating = std::find(lines.begin(), lines.end(), "Creating JVM");
+    EXPECT_LT(loaded, loading);
+    EXPECT_LT(loading, creating);
+    const std::string result = "splash load memory returned 1 (";
+    const std::string size = ", " + std::to_string(launch.image.size()) + ")";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(result, 0) == 0 && line.size() > size.size() &&
+               line.compare(line.size() - size.size(), size.size(), size) == 0;
+    }));
+    EXPECT_TRUE(launch.javaGotSplashSettings());
+}
+
+TEST(SplashLaunch, NeitherSplashNorSettingsWithoutBothSwitchesOrWhenStartedHidden) {
     struct {
-        const wchar_t* variant;
+        const char* splash;
+        const char* second;
+        bool hidden;
+        bool settings;  // the Java side still gets the settings
+    } cases[] = {{"1", "0", false, false}, {"0", "1", false, false}, {"1", "1", true, true}};
+    for (const auto& c : cases) {
+        SplashLaunch launch(c.splash, c.second);
+        ProcessResult r = launch.run(c.hidden);
+        const std::string label = std::string(c.splash) + c.second + (c.hidden ? " hidden" : "");
+        EXPECT_EQ(r.exitCode, 0u) << label << r.err;
+        EXPECT_TRUE(launch.transcript().empty()) << label;
+        EXPECT_FALSE(launch.logHas("loading splashscreen dll")) << label;
+        EXPECT_EQ(launch.javaGotSplashSettings(), c.settings) << label;
+        EXPECT_TRUE(launch.mainCalled()) << label;
+    }
+}
+
+TEST(SplashLaunch, RuntimeWithoutAUsableLibraryLogsOneErrorAndStartsTheProgram) {
+    struct {
+        const wchar_t* library;
         const char* error;
     } cases[] = {{L"", "ERROR: Could not load splashscreen.dll"},
                  {L"incomplete", "ERROR: Could not find functions in splashscreen.dll"}};
     for (const auto& c : cases) {
-        SplashSetup setup("1", "1");
-        setup.layOutRuntime(c.variant);
-        ProcessResult r = setup.run(setup.options(1));
-        EXPECT_EQ(r.exitCode, 0u) << c.error;
-        EXPECT_EQ(setup.errorLines(), (std::vector<std::string>{c.error}));
-        EXPECT_TRUE(setup.logHas("loading splashscreen dll from ")) << c.error;
-        EXPECT_TRUE(setup.logHas("launcher parts done")) << c.error;
-        // Nothing was initialised, so an error message closes nothing either.
-        EXPECT_TRUE(setup.transcript().empty()) << c.error;
-        EXPECT_EQ(r.err, setup.errorOutput(1)) << c.error;
+        SplashLaunch launch("1", "1", c.library);
+        ASSERT_TRUE(launch.jvm.writeScenario("main = throw java.lang.IllegalStateException: broken\n"));
+        ProcessResult r = launch.run();
+        // The program started; its failure's message closes no splash.
+        EXPECT_EQ(r.exitCode, 1u) << c.error;
+        EXPECT_NE(r.err.find("The JVM could not be started."), std::string::npos) << r.err;
+        std::vector<std::string> errors;
+        for (const std::string& line : launch.dir.logLines()) {
+            if (line.rfind("ERROR: ", 0) == 0 && line.find("splashscreen") != std::string::npos) errors.push_back(line);
+        }
+        EXPECT_EQ(errors, (std::vector<std::string>{c.error}));
+        EXPECT_TRUE(launch.mainCalled()) << c.error;
+        EXPECT_TRUE(launch.transcript().empty()) << c.error;
     }
+}
+
+TEST(SplashLaunch, FailedProgramStartClosesTheSplashWithItsMessage) {
+    SplashLaunch launch("1", "1");
+    ASSERT_TRUE(launch.jvm.writeScenario("main = throw java.lang.IllegalStateException: broken\n"));
+    ProcessResult r = launch.run();
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_NE(r.err.find("The JVM could not be started."), std::string::npos) << r.err;
+    EXPECT_EQ(callNames(launch.transcript()),
+              (std::vector<std::string>{"SplashInit", "SplashLoadMemory", "SplashClose"}));
 }
 
 }  // namespace
