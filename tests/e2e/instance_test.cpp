@@ -476,16 +476,16 @@ TEST_F(LauncherPair, LaterStartLogsTheHandOverAndEndsBeforeTheJvmSearch) {
     EXPECT_FALSE(hasLinePrefix(later, "Loading of JVM-DLL"));
 }
 
-TEST_F(LauncherPair, TwentyLaterStartsAtOnceEachReachJavaOnce) {
-    constexpr int kStarts = 20;
-    ASSERT_TRUE(startFirst("main = await-startups 20 120000\n"));
+TEST_F(LauncherPair, FiftyLaterStartsAtOnceEachReachJavaOnce) {
+    constexpr int kStarts = 50;
+    ASSERT_TRUE(startFirst("main = await-startups 50 180000\n"));
     std::vector<std::unique_ptr<RunningProcess>> starts;
     for (int i = 0; i < kStarts; ++i) {
         starts.push_back(std::make_unique<RunningProcess>());
         ASSERT_TRUE(starts.back()->start(dir.exePath(), dir.options(L"-open file" + std::to_wstring(i) + L".txt")));
     }
-    for (auto& start : starts) EXPECT_EQ(start->wait(120000).exitCode, 0u);
-    EXPECT_EQ(first.wait(120000).exitCode, 0u);
+    for (auto& start : starts) EXPECT_EQ(start->wait(180000).exitCode, 0u);
+    EXPECT_EQ(first.wait(180000).exitCode, 0u);
     std::vector<TranscriptEvent> calls = startupCalls();
     std::multiset<std::u16string> received, expected;
     for (const TranscriptEvent& call : calls) received.insert(argumentOf(call).text);
