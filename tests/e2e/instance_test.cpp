@@ -245,16 +245,7 @@ TEST(SingleInstance, FirstStartRecordsItselfUnlessLanguageRestart) {
         ProcessResult r = dir.run(c.arguments, options);
         const std::string label = std::string(c.singleInstance) + c.global + narrow(c.arguments);
         EXPECT_EQ(r.exitCode, 0u) << label;
-        WIN32_FIND_DATAW entry;
-        HANDLE find = FindFirstFileW(dir.file(L"cwd\\*").c_str(), &entry);
-        int entries = 0;
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) ++entries;
-            } while (FindNextFileW(find, &entry));
-            FindClose(find);
-        }
-        EXPECT_EQ(entries, 0) << label;
+        EXPECT_TRUE(directoryEntries(dir.file(L"cwd\\")).empty()) << label;
         EXPECT_EQ(record.get(), c.recorded ? r.processId : 0u) << label;
         std::vector<std::string> lines = dir.logLines();
         EXPECT_EQ(contains(lines, "single instance mode"), c.recorded) << label;

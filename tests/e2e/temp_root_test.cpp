@@ -23,14 +23,8 @@ std::wstring windowsTemp() {
 }
 
 std::set<std::wstring> logsIn(const std::wstring& dir) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((dir + L"twl_nlog_*.log").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.insert(entry.cFileName);
-    while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
+    std::vector<std::wstring> logs = directoryEntries(dir, L"twl_nlog_*.log");
+    return std::set<std::wstring>(logs.begin(), logs.end());
 }
 
 std::string fileText(const std::wstring& path) {
@@ -39,17 +33,6 @@ std::string fileText(const std::wstring& path) {
 }
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::vector<std::wstring> entriesLike(const std::wstring& dir, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((dir + pattern).c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(entry.cFileName);
-    while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
-}
 
 std::vector<std::string> linesWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;
@@ -214,8 +197,8 @@ TEST(TempRoot, LauncherTempDirThatCannotBeCreated) {
     EXPECT_EQ(failures[0], "206)");
     // Nothing to remove at exit, and the ten unique files stay.
     EXPECT_TRUE(linesWithPrefix(lines, "emptying ").empty());
-    EXPECT_EQ(entriesLike(root, L"plm*.tmp").size(), 10u);
-    EXPECT_TRUE(entriesLike(root, L"plm*.tmp_dir*").empty());
+    EXPECT_EQ(directoryEntries(root, L"plm*.tmp").size(), 10u);
+    EXPECT_TRUE(directoryEntries(root, L"plm*.tmp_dir*").empty());
 }
 
 }  // namespace

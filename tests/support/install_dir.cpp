@@ -205,10 +205,10 @@ ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extr
     return runProcess(exePath(), options);
 }
 
-std::vector<std::wstring> InstallDir::tempEntries() const {
+std::vector<std::wstring> directoryEntries(const std::wstring& dir, const std::wstring& pattern) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((temp_ + L"*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((dir + pattern).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         std::wstring name = entry.cFileName;
@@ -217,6 +217,8 @@ std::vector<std::wstring> InstallDir::tempEntries() const {
     FindClose(find);
     return names;
 }
+
+std::vector<std::wstring> InstallDir::tempEntries() const { return directoryEntries(temp_); }
 
 std::vector<std::wstring> InstallDir::logFiles() const {
     std::vector<std::wstring> logs;

@@ -93,6 +93,9 @@ private:
 
 // Removes a directory tree (test clean-up).
 void removeTree(const std::wstring& path);
+// Names of the entries of a directory (given with its trailing backslash)
+// that match the pattern, "." and ".." left out.
+std::vector<std::wstring> directoryEntries(const std::wstring& dir, const std::wstring& pattern = L"*");
 // Lines of a log text with CR LF ends, elapsed-time prefixes removed.
 std::vector<std::string> splitLogLines(const std::string& text);
 bool contains(const std::vector<std::string>& lines, const std::string& line);

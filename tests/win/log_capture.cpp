@@ -40,13 +40,8 @@ std::wstring testTempRoot() {
 
 std::vector<std::wstring> strayTempFiles() {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((testTempRoot() + L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name != L"." && name != L".." && name.rfind(L"twl_nlog_", 0) != 0) names.push_back(name);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    for (const std::wstring& name : directoryEntries(testTempRoot())) {
+        if (name.rfind(L"twl_nlog_", 0) != 0) names.push_back(name);
+    }
     return names;
 }

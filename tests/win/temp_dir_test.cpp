@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "files/temp_dir.h"
+#include "support/install_dir.h"
 
 namespace {
 
@@ -18,25 +19,7 @@ protected:
         root_ = std::wstring(buffer) + L"pluma-unit-temp-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(root_.c_str(), nullptr);
     }
-    void TearDown() override { removeAll(root_); }
-
-    static void removeAll(const std::wstring& dir) {
-        WIN32_FIND_DATAW entry;
-        HANDLE find = FindFirstFileW((dir + L"*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    removeAll(dir + name + L"\\");
-                } else {
-                    DeleteFileW((dir + name).c_str());
-                }
-            } while (FindNextFileW(find, &entry));
-            FindClose(find);
-        }
-        RemoveDirectoryW(dir.c_str());
-    }
+    void TearDown() override { removeTree(root_); }
 
     static std::string ascii(const std::wstring& text) {
         std::string out;
@@ -49,19 +32,6 @@ protected:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
-    // Names of the entries below a directory.
-    static std::vector<std::wstring> entries(const std::wstring& dir) {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW entry;
-        HANDLE find = FindFirstFileW((dir + L"*").c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE) return names;
-        do {
-            std::wstring name = entry.cFileName;
-            if (name != L"." && name != L"..") names.push_back(name);
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-        return names;
-    }
 
     std::wstring root_;
 };
@@ -90,8 +60,8 @@ TEST_F(TempDirTest, UsabilityOfDirectories) {
     EXPECT_FALSE(isUsableTempDirW(L"", true, true));
     EXPECT_FALSE(isUsableTempDirA("", true, true));
     // Probes leave nothing behind.
-    EXPECT_TRUE(entries(root_ + L"existing\\").empty());
-    EXPECT_TRUE(entries(root_ + L"created\\").empty());
+    EXPECT_TRUE(directoryEntries(root_ + L"existing\\").empty());
+    EXPECT_TRUE(directoryEntries(root_ + L"created\\").empty());
 }
 
 TEST_F(TempDirTest, LongNameTheCodePageCannotHold) {
@@ -123,7 +93,7 @@ TEST_F(TempDirTest, SearchTakesTheFirstUsableCandidate) {
 
     candidates.erase(candidates.begin() + 2);
     EXPECT_EQ(findTempRootW(false, candidates), L"");
-    EXPECT_EQ(entries(root_), std::vector<std::wstring>{L"good"});
+    EXPECT_EQ(directoryEntries(root_), std::vector<std::wstring>{L"good"});
 }
 
 TEST_F(TempDirTest, EmptyDirectoryGoesTwoLevelsDeep) {
@@ -137,13 +107,13 @@ TEST_F(TempDirTest, EmptyDirectoryGoesTwoLevelsDeep) {
     }
     emptyDirectory(ascii(root_) + "top", true);
     // The nested directory keeps its file, so it and its parent survive.
-    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
-    EXPECT_EQ(entries(root_ + L"top\\sub\\"), std::vector<std::wstring>{L"nested"});
-    EXPECT_EQ(entries(root_ + L"top\\sub\\nested\\"), std::vector<std::wstring>{L"c.jar"});
+    EXPECT_EQ(directoryEntries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+    EXPECT_EQ(directoryEntries(root_ + L"top\\sub\\"), std::vector<std::wstring>{L"nested"});
+    EXPECT_EQ(directoryEntries(root_ + L"top\\sub\\nested\\"), std::vector<std::wstring>{L"c.jar"});
 
     // Without recursion a subdirectory with files stays.
     emptyDirectory(ascii(root_) + "top\\", false);
-    EXPECT_EQ(entries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
+    EXPECT_EQ(directoryEntries(root_ + L"top\\"), std::vector<std::wstring>{L"sub"});
 }
 
 TEST_F(TempDirTest, EmptyDirectoryRefusesEmptyAndDotPaths) {
@@ -156,7 +126,7 @@ TEST_F(TempDirTest, EmptyDirectoryRefusesEmptyAndDotPaths) {
     ASSERT_TRUE(SetCurrentDirectoryW((root_ + L"keep").c_str()));
     for (const char* path : {"", ".", "..\\keep", ".\\"}) emptyDirectory(path, true);
     SetCurrentDirectoryW(previous);
-    EXPECT_EQ(entries(root_ + L"keep\\"), std::vector<std::wstring>{L"x.jar"});
+    EXPECT_EQ(directoryEntries(root_ + L"keep\\"), std::vector<std::wstring>{L"x.jar"});
 }
 
 }  // namespace
