@@ -48,12 +48,14 @@ class PidRecord {
 public:
     explicit PidRecord(const std::wstring& exe) : name_(instanceKeyOf(exe)) { clear(); }
     ~PidRecord() { clear(); }
-    void set(DWORD pid) const {
+    void set(DWORD pid) const { setRaw(REG_DWORD, std::string(reinterpret_cast<const char*>(&pid), sizeof pid)); }
+    // A value the launcher never writes: any type, any size.
+    void setRaw(DWORD type, const std::string& data) const {
         HKEY key;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPidRecordKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pid), sizeof pid);
+        RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));
         RegCloseKey(key);
     }
     // 0 when absent.
@@ -198,26 +200,55 @@ TEST(SingleInstance, LaterStartWaitsForTheProcessIdOfTheFirst) {
 }
 
 TEST(SingleInstance, UnreachableRunningInstanceStillEndsTheLaterStart) {
-    // No process id within the retries, or one whose mailslot does not exist
-    // (a stale record): the arguments are dropped, the exit code stays 0.
+    // No process id within the retries, a record that is no process id (a
+    // value of another size, whatever its type), or one whose mailslot does
+    // not exist (a stale record): the arguments are dropped, the exit code
+    // stays 0.
+    const DWORD self = GetCurrentProcessId();
+    const std::string selfBytes(reinterpret_cast<const char*>(&self), sizeof self);
     struct {
-        bool recordPid;
+        const char* name;
+        bool record;
+        DWORD type;
+        std::string data;
         const char* line;
-    } cases[] = {{false, "other pid 0"}, {true, "error mailslot CreateFile 2"}};
+    } cases[] = {
+        {"no record", false, REG_NONE, "", "other pid 0"},
+        {"REG_SZ of 9 bytes", true, REG_SZ, std::string("12345678\0", 9), "other pid 0"},
+        {"REG_QWORD", true, REG_QWORD, selfBytes + std::string(4, '\0'), "other pid 0"},
+        {"REG_BINARY of 2 bytes", true, REG_BINARY, selfBytes.substr(0, 2), "other pid 0"},
+        {"stale REG_DWORD", true, REG_DWORD, selfBytes, "error mailslot CreateFile 2"},
+    };
     for (const auto& c : cases) {
         InstallDir dir;
         configureSingleInstance(dir);
         ASSERT_TRUE(dir.pack());
         HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, semaphoreNameOf(dir.exePath()).c_str());
         PidRecord record(dir.exePath());
-        if (c.recordPid) record.set(GetCurrentProcessId());  // no mailslot of that id exists
+        if (c.record) record.setRaw(c.type, c.data);  // no mailslot of this test's id exists
         ProcessResult r = dir.run(L"-open x", withLog());
         CloseHandle(semaphore);
-        EXPECT_EQ(r.exitCode, 0u) << c.line;
+        EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.exitCode, 0u) << c.name;
         std::vector<std::string> lines = dir.logLines();
-        EXPECT_TRUE(contains(lines, c.line)) << c.line;
-        EXPECT_EQ(lines.back(), "exiting") << c.line;
+        EXPECT_TRUE(contains(lines, c.line)) << c.name;
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.back(), "exiting") << c.name;
+        EXPECT_EQ(dir.tempEntries(), std::vector<std::wstring>{L"twl_nlog_1.log"}) << c.name;  // nothing but the log
     }
+}
+
+TEST(SingleInstance, FirstStartReplacesARecordOfAnotherType) {
+    // A record left behind with another type or size is overwritten with the
+    // new instance's process id.
+    InstallDir dir;
+    configureSingleInstance(dir);
+    ASSERT_TRUE(dir.pack());
+    PidRecord record(dir.exePath());
+    record.setRaw(REG_SZ, std::string("not a number\0", 13));
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(record.get(), r.processId);
 }
 
 TEST(SingleInstance, FirstStartRecordsItselfUnlessLanguageRestart) {
