@@ -30,35 +30,38 @@ std::wstring buildEnvironmentBlock(const ProcessOptions& options) {
     return out;
 }
 
-struct Drain {
-    HANDLE pipe;
-    std::string text;
-};
-
-DWORD WINAPI drain(void* param) {
-    Drain* d = static_cast<Drain*>(param);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(d->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) d->text.append(buffer, got);
-    return 0;
+// Output goes to temporary files rather than pipes: under the emulator a GUI
+// program's inherited pipe ends stay open for about a second after it ended,
+// and a reader waiting for the end of a pipe would add that to every run.
+HANDLE createCaptureFile() {
+    wchar_t dir[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, dir);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(dir, L"cap", 0, name) == 0) return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    // Removed when the last handle closes, the child's included.
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
-// Waits for a reader; a grandchild that inherited the pipe (the emulator's
-// desktop process, say) must not keep the test waiting after the child ended.
-void finishReader(HANDLE thread) {
-    if (WaitForSingleObject(thread, 3000) != WAIT_OBJECT_0) {
-        CancelSynchronousIo(thread);
-        if (WaitForSingleObject(thread, 2000) != WAIT_OBJECT_0) TerminateThread(thread, 1);
-    }
-    CloseHandle(thread);
+// Everything written to the file so far.
+std::string readCaptureFile(HANDLE file) {
+    std::string text;
+    if (file == INVALID_HANDLE_VALUE) return text;
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    return text;
+}
+
+void closeCaptureFile(void*& file) {
+    if (file != nullptr && file != INVALID_HANDLE_VALUE) CloseHandle(static_cast<HANDLE>(file));
+    file = nullptr;
 }
 
 }  // namespace
-
-struct RunningProcess::Readers {
-    Drain out, err;
-    HANDLE outThread = nullptr, errThread = nullptr;
-};
 
 RunningProcess::~RunningProcess() {
     if (process_) {
@@ -69,11 +72,13 @@ RunningProcess::~RunningProcess() {
 
 bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& options) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return false;
-    if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) return false;
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    HANDLE out = createCaptureFile();
+    HANDLE err = createCaptureFile();
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+        if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+        return false;
+    }
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
     STARTUPINFOW startup = {};
@@ -81,8 +86,8 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
     startup.dwFlags = STARTF_USESTDHANDLES | (options.hidden ? STARTF_USESHOWWINDOW : 0);
     startup.wShowWindow = SW_HIDE;
     startup.hStdInput = nul;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
     std::wstring env = buildEnvironmentBlock(options);
     std::wstring command = options.commandLine;
     command.push_back(L'\0');
@@ -90,24 +95,17 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
     BOOL ok = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                              &env[0], options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
                              &startup, &info);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     if (!ok) {
-        CloseHandle(outRead);
-        CloseHandle(errRead);
+        CloseHandle(out);
+        CloseHandle(err);
         return false;
     }
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
-    outRead_ = outRead;
-    errRead_ = errRead;
-    readers_ = new Readers;
-    readers_->out.pipe = outRead;
-    readers_->err.pipe = errRead;
-    readers_->outThread = CreateThread(nullptr, 0, drain, &readers_->out, 0, nullptr);
-    readers_->errThread = CreateThread(nullptr, 0, drain, &readers_->err, 0, nullptr);
+    out_ = out;
+    err_ = err;
     return true;
 }
 
@@ -124,15 +122,11 @@ ProcessResult RunningProcess::wait(unsigned long timeoutMs) {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     result.exitCode = code;
-    finishReader(readers_->outThread);
-    finishReader(readers_->errThread);
-    result.out = readers_->out.text;
-    result.err = readers_->err.text;
-    CloseHandle(static_cast<HANDLE>(outRead_));
-    CloseHandle(static_cast<HANDLE>(errRead_));
+    result.out = readCaptureFile(static_cast<HANDLE>(out_));
+    result.err = readCaptureFile(static_cast<HANDLE>(err_));
+    closeCaptureFile(out_);
+    closeCaptureFile(err_);
     CloseHandle(static_cast<HANDLE>(process_));
-    delete readers_;
-    readers_ = nullptr;
     process_ = nullptr;
     return result;
 }

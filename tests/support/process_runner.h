@@ -40,11 +40,9 @@ public:
 
 private:
     void* process_ = nullptr;
-    void* outRead_ = nullptr;
-    void* errRead_ = nullptr;
+    void* out_ = nullptr;  // capture files of standard output and error
+    void* err_ = nullptr;
     unsigned long processId_ = 0;
-    struct Readers;
-    Readers* readers_ = nullptr;
 };
 
 std::wstring widen(const std::string& utf8);
