@@ -26,13 +26,13 @@ mkdir -p "$work"
 winpath() { printf 'Z:%s' "$(printf '%s' "$PWD/$1" | tr / '\\')"; }
 failed=0
 
-echo "== 1, 3, 5: start-up to JNI_CreateJavaVM and peak memory, beside an empty program"
+echo "== start-up to JNI_CreateJavaVM and peak memory, beside an empty program"
 wine "$bin/bench_startup.exe" "$(winpath "$work/startup")" "${BENCH_RUNS:-20}" || failed=1
 
-echo "== 2: extraction throughput beside plain copies"
+echo "== extraction throughput beside plain copies"
 wine "$bin/bench_extract.exe" "$(winpath "$work/extract")" "${BENCH_MB:-100}" || failed=1
 
-echo "== 4: size of launcher.exe"
+echo "== size of launcher.exe"
 if size=$(stat -c %s "$bin/launcher.exe" 2>/dev/null); then
     budget=$((128 * 1024))
     verdict="within the budget of 128 KiB"

@@ -1,7 +1,9 @@
 // The baseline of the start-up figures: a GUI program that does nothing.
 // Given a file name as its argument, it first writes its peak memory there
 // ("<PeakWorkingSetSize> <PeakPagefileUsage>" in bytes), the same counters
-// the test JVM records for the launcher at JNI_CreateJavaVM.
+// the test JVM records for the launcher at JNI_CreateJavaVM. Built with
+// BENCH_LAUNCHER_DLLS it also imports the system DLLs that the launcher
+// imports, so that their loading is part of the baseline.
 #include <windows.h>
 
 #include <psapi.h>
@@ -24,6 +26,13 @@ int writeDecimal(char* out, unsigned long long n) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+#ifdef BENCH_LAUNCHER_DLLS
+    // Never taken; the calls only make the imports.
+    if (!commandLine) {
+        MessageBeep(0);
+        RegCloseKey(nullptr);
+    }
+#endif
     if (!commandLine || !*commandLine) return 0;
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;

@@ -217,9 +217,10 @@ bool transcriptMemory(const std::wstring& path, double& workingSet, double& page
 }
 
 struct Timings {
-    Series empty, warm, cold, registryWarm;
+    Series empty, emptyDlls, warm, cold, registryWarm;
     double registryFirst = 0;
-    Series emptyWorkingSet, emptyPagefile, warmWorkingSet, warmPagefile, coldWorkingSet, coldPagefile;
+    Series emptyWorkingSet, emptyPagefile, dllsWorkingSet, dllsPagefile, warmWorkingSet, warmPagefile, coldWorkingSet,
+        coldPagefile;
 };
 
 // One launcher run that must reach JNI_CreateJavaVM and, when probes is not
@@ -244,8 +245,8 @@ bool launcherRun(const Runner& runner, const std::wstring& exe, const TestJvmHom
     return true;
 }
 
-bool emptyMemory(const Runner& runner, const std::wstring& exe, const std::wstring& out, Timings& t,
-                 Failure& failure) {
+bool emptyMemory(const Runner& runner, const std::wstring& exe, const std::wstring& out, Series& workingSet,
+                 Series& pagefile, Failure& failure) {
     for (int i = 0; i < kMemoryRuns; ++i) {
         DeleteFileW(out.c_str());
         double ms = 0;
@@ -255,16 +256,19 @@ bool emptyMemory(const Runner& runner, const std::wstring& exe, const std::wstri
         double ws = 0, pf = 0;
         if (std::sscanf(text.c_str(), "%lf %lf", &ws, &pf) != 2)
             return fail(failure, "no memory figures from " + narrow(exe) + ": \"" + text + "\"");
-        t.emptyWorkingSet.values.push_back(ws);
-        t.emptyPagefile.values.push_back(pf);
+        workingSet.values.push_back(ws);
+        pagefile.values.push_back(pf);
     }
     return true;
 }
 
 bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
     const std::wstring emptyExe = testBinDir() + L"bench_empty.exe";
-    if (GetFileAttributesW(emptyExe.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return fail(failure, "the empty program " + narrow(emptyExe) + " is not built");
+    const std::wstring dllsExe = testBinDir() + L"bench_empty_dlls.exe";
+    for (const std::wstring& exe : {emptyExe, dllsExe}) {
+        if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return fail(failure, "the empty program " + narrow(exe) + " is not built");
+    }
     const std::wstring temp = work + L"tmp";
     if (!makeDirs(temp, failure)) return false;
     Runner runner(temp);
@@ -281,7 +285,7 @@ bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
 
     double ms = 0;
     Series unused;
-    if (!runner.run(emptyExe, L"", 0, ms, failure) ||
+    if (!runner.run(emptyExe, L"", 0, ms, failure) || !runner.run(dllsExe, L"", 0, ms, failure) ||
         !launcherRun(runner, singleExe, singleJvm, singleRuns, -1, unused, nullptr, nullptr, failure)) {
         return false;
     }
@@ -289,6 +293,8 @@ bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
     for (int round = 0; round < runs; ++round) {
         if (!runner.run(emptyExe, L"", 0, ms, failure)) return false;
         t.empty.values.push_back(ms);
+        if (!runner.run(dllsExe, L"", 0, ms, failure)) return false;
+        t.emptyDlls.values.push_back(ms);
         if (!launcherRun(runner, singleExe, singleJvm, singleRuns, 0, t.warm, &t.warmWorkingSet, &t.warmPagefile,
                          failure) ||
             !deleteVersionCache(failure) ||
@@ -297,7 +303,10 @@ bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
             return false;
         }
     }
-    if (!emptyMemory(runner, emptyExe, work + L"empty-memory.txt", t, failure)) return false;
+    if (!emptyMemory(runner, emptyExe, work + L"empty-memory.txt", t.emptyWorkingSet, t.emptyPagefile, failure) ||
+        !emptyMemory(runner, dllsExe, work + L"dlls-memory.txt", t.dllsWorkingSet, t.dllsPagefile, failure)) {
+        return false;
+    }
 
     // 100 located runtimes in the registry, the newest one last; search "Y".
     const std::wstring located = work + L"located\\";
@@ -345,14 +354,16 @@ bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
     return true;
 }
 
-void timeRow(const char* name, const Series& s, const Series& base) {
-    std::printf("  %-50s %8.1f ms %8.1f ms %7.2fx %7.2fx\n", name, s.min(), s.median(), s.min() / base.min(),
-                s.median() / base.median());
+// Ratios to both baselines: e (nothing) and u (nothing but the launcher's system DLLs).
+void timeRow(const char* name, const Series& s, const Timings& t) {
+    std::printf("  %-50s %8.1f ms %8.1f ms %7.2fx %7.2fx %7.2fx\n", name, s.min(), s.median(), s.min() / t.empty.min(),
+                s.median() / t.empty.median(), s.median() / t.emptyDlls.median());
 }
 
-void memoryRow(const char* name, const Series& ws, const Series& pf, const Series& baseWs, const Series& basePf) {
-    std::printf("  %-42s %9.0f KiB %9.0f KiB %7.2fx %7.2fx\n", name, ws.median() / 1024, pf.median() / 1024,
-                ws.median() / baseWs.median(), pf.median() / basePf.median());
+void memoryRow(const char* name, const Series& ws, const Series& pf, const Timings& t) {
+    std::printf("  %-48s %9.0f KiB %9.0f KiB %7.2fx %7.2fx %7.2fx %7.2fx\n", name, ws.median() / 1024,
+                pf.median() / 1024, ws.median() / t.emptyWorkingSet.median(), pf.median() / t.emptyPagefile.median(),
+                ws.median() / t.dllsWorkingSet.median(), pf.median() / t.dllsPagefile.median());
 }
 
 }  // namespace
@@ -379,18 +390,21 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Start to JNI_CreateJavaVM, whole process runs (%d each, interleaved):\n", runs);
-    std::printf("  %-50s %11s %11s %8s %8s\n", "", "min", "median", "min/e", "med/e");
-    timeRow("empty GUI program (e)", t.empty, t.empty);
-    timeRow("launcher, jre\\ beside it, warm version cache", t.warm, t.empty);
-    timeRow("launcher, jre\\ beside it, cold cache (probe runs)", t.cold, t.empty);
-    timeRow("launcher, registry search over 100 runtimes, warm", t.registryWarm, t.empty);
+    std::printf("  %-50s %11s %11s %8s %8s %8s\n", "", "min", "median", "min/e", "med/e", "med/u");
+    timeRow("empty GUI program (e)", t.empty, t);
+    timeRow("empty GUI program with the launcher's DLLs (u)", t.emptyDlls, t);
+    timeRow("launcher, jre\\ beside it, warm version cache", t.warm, t);
+    timeRow("launcher, jre\\ beside it, cold cache (probe runs)", t.cold, t);
+    timeRow("launcher, registry search over 100 runtimes, warm", t.registryWarm, t);
     std::printf("  registry search, warm, beside the single runtime, warm: %.2fx (median)\n",
                 t.registryWarm.median() / t.warm.median());
     std::printf("  registry search, first run (100 java.exe probes): %.0f ms\n", t.registryFirst);
     std::printf("Peak memory (median; empty program at its start, launcher at JNI_CreateJavaVM):\n");
-    std::printf("  %-42s %13s %13s %8s %8s\n", "", "working set", "pagefile", "ws/e", "pf/e");
-    memoryRow("empty GUI program (e)", t.emptyWorkingSet, t.emptyPagefile, t.emptyWorkingSet, t.emptyPagefile);
-    memoryRow("launcher, warm version cache", t.warmWorkingSet, t.warmPagefile, t.emptyWorkingSet, t.emptyPagefile);
-    memoryRow("launcher, cold version cache", t.coldWorkingSet, t.coldPagefile, t.emptyWorkingSet, t.emptyPagefile);
+    std::printf("  %-48s %13s %13s %8s %8s %8s %8s\n", "", "working set", "pagefile", "ws/e", "pf/e", "ws/u",
+                "pf/u");
+    memoryRow("empty GUI program (e)", t.emptyWorkingSet, t.emptyPagefile, t);
+    memoryRow("empty GUI program with the launcher's DLLs (u)", t.dllsWorkingSet, t.dllsPagefile, t);
+    memoryRow("launcher, warm version cache", t.warmWorkingSet, t.warmPagefile, t);
+    memoryRow("launcher, cold version cache", t.coldWorkingSet, t.coldPagefile, t);
     return 0;
 }
