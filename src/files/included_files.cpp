@@ -1,6 +1,7 @@
 #include "files/included_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "config/launcher_data_format.h"
 #include "launcher/log.h"
@@ -25,6 +26,24 @@ bool includedNameDirectory(const std::string& name, std::string& directory) {
     return true;
 }
 
+namespace {
+
+// Eight bytes at a time: byte by byte, the unscrambling alone took as long as
+// reading and writing the data.
+void unscrambleBytes(uint8_t* data, size_t size) {
+    const uint64_t key = 0x0101010101010101ull * LauncherData::scrambleKey;
+    size_t i = 0;
+    for (; i + sizeof key <= size; i += sizeof key) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        word ^= key;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < size; ++i) data[i] ^= LauncherData::scrambleKey;
+}
+
+}  // namespace
+
 int copyData(CopySource& source, CopyTarget& target, int64_t length, bool unscramble) {
     std::vector<uint8_t> buffer(kCopyBufferBytes);
     int64_t copied = 0;
@@ -38,9 +57,7 @@ int copyData(CopySource& source, CopyTarget& target, int64_t length, bool unscra
         lastRead = got;
         readError = ok ? 0 : source.lastError();
         if (!ok || got == 0) break;
-        if (unscramble) {
-            for (uint32_t i = 0; i < got; ++i) buffer[i] ^= LauncherData::scrambleKey;
-        }
+        if (unscramble) unscrambleBytes(buffer.data(), got);
         uint32_t done = 0;
         while (done < got) {
             uint32_t written = 0;

@@ -111,7 +111,8 @@ TEST(CopyData, ChunksOfTheBufferSizeAndUnscrambled) {
         size_t length;
         std::vector<uint32_t> reads;
     } cases[] = {
-        {1, {1}}, {6000, {6000}}, {6001, {6000, 1}}, {12000, {6000, 6000}}, {18005, {6000, 6000, 6000, 5}}};
+        {1, {1}}, {7, {7}}, {13, {13}}, {6000, {6000}}, {6001, {6000, 1}}, {12000, {6000, 6000}},
+        {18005, {6000, 6000, 6000, 5}}};
     for (const auto& c : cases) {
         const std::vector<uint8_t> content = pattern(c.length);
         BytesSource source(scrambled(content));
