@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "config/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/install_dir.h"
@@ -31,17 +32,6 @@ bool installRuntime(const std::wstring& work) {
     const std::wstring standIn = testBinDir() + L"testruntime-java.exe";
     return CopyFileW(standIn.c_str(), (bin + L"java.exe").c_str(), FALSE) &&
            CopyFileW(standIn.c_str(), (bin + L"javaw.exe").c_str(), FALSE) && jvm.install() && jvm.writeScenario("exit-at-create = 57\r\n");
-}
-
-double seconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
 // Elapsed milliseconds of the first log line with this text ("[s:ms] text").

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "config/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/install_dir.h"
@@ -30,17 +31,6 @@ constexpr unsigned long kRunTimeoutMs = 60000;
 constexpr wchar_t kVersionCacheKey[] = L"SOFTWARE\\orvelcraft\\pluma\\jvms";
 constexpr wchar_t kLocatedKey[] = L"SOFTWARE\\orvelcraft\\pluma\\locatedjvms";
 constexpr char kScenario[] = "exit-at-create = 57\r\nrecord-memory = true\r\n";
-
-double seconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 std::string hexCode(unsigned long code) {
     char text[16];

@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool marker = isEmptyCommandLineMarker(units.data(), units.size());
     FUZZ_CHECK(marker == (units == kEmptyCommandLineMarker));
 
+    const std::string prefix = global ? kGlobalNamespace : kLocalNamespace;
     const std::string base = semaphoreBaseName(global, key);
     const std::string numbered = numberedSemaphoreName(base, int(number));
     FUZZ_CHECK(numbered.size() < kSemaphoreNameChars);
-    FUZZ_CHECK(base.rfind(global ? kGlobalNamespace : kLocalNamespace, 0) == 0);
-    const std::string prefix = global ? kGlobalNamespace : kLocalNamespace;
+    FUZZ_CHECK(base.rfind(prefix, 0) == 0);
     FUZZ_CHECK(base.find_first_of("\\ ", prefix.size()) == std::string::npos);
     return 0;
 }

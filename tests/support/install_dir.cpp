@@ -75,6 +75,14 @@ void removeTree(const std::wstring& path) {
     RemoveDirectoryW(dir.c_str());
 }
 
+void removeTree(const std::string& ansiPath) {
+    if (ansiPath.empty()) return;
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), int(ansiPath.size()), nullptr, 0);
+    std::wstring path(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), int(ansiPath.size()), &path[0], n);
+    removeTree(path);
+}
+
 InstallDir::InstallDir() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";

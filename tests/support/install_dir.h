@@ -91,8 +91,10 @@ private:
     std::wstring temp_;
 };
 
-// Removes a directory tree (test clean-up).
+// Removes a directory tree (test clean-up); the narrow form takes a path in
+// the ANSI code page, as the launcher's narrow functions use it.
 void removeTree(const std::wstring& path);
+void removeTree(const std::string& ansiPath);
 // Names of the entries of a directory (given with its trailing backslash)
 // that match the pattern, "." and ".." left out.
 std::vector<std::wstring> directoryEntries(const std::wstring& dir, const std::wstring& pattern = L"*");

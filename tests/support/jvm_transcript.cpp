@@ -3,25 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "testruntime/jvm/text.h"
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
+namespace {
 
 // One UTF-8 sequence at s[i] to UTF-16; false when malformed.
 bool decodeUtf8(const std::string& s, size_t& i, std::u16string& out) {
@@ -140,18 +124,7 @@ private:
 
 }  // namespace
 
-std::string TranscriptValue::utf8() const {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
-}
+std::string TranscriptValue::utf8() const { return testjvm::toUtf8(text); }
 
 Transcript Transcript::read(const std::wstring& path) {
     std::string narrowPath(path.begin(), path.end());

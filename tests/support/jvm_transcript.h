@@ -16,7 +16,7 @@ struct TranscriptValue {
     bool is(const std::string& w) const { return kind == Kind::Word && word == w; }
     bool is(const char16_t* s) const { return kind == Kind::String && text == s; }
     std::wstring wide() const { return std::wstring(text.begin(), text.end()); }
-    std::string utf8() const;  // a String's text in UTF-8
+    std::string utf8() const;  // a String's text in UTF-8, a lone surrogate as U+FFFD
 };
 
 struct TranscriptEvent {

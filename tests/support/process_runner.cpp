@@ -47,18 +47,12 @@ HANDLE createCaptureFile() {
 // Everything written to the file so far.
 std::string readCaptureFile(HANDLE file) {
     std::string text;
-    if (file == INVALID_HANDLE_VALUE) return text;
     LARGE_INTEGER zero = {};
     if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return text;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
     return text;
-}
-
-void closeCaptureFile(void*& file) {
-    if (file != nullptr && file != INVALID_HANDLE_VALUE) CloseHandle(static_cast<HANDLE>(file));
-    file = nullptr;
 }
 
 }  // namespace
@@ -101,6 +95,10 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
         CloseHandle(err);
         return false;
     }
+    // Only this child gets them: later children of the test must not keep
+    // these files open.
+    SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err, HANDLE_FLAG_INHERIT, 0);
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
@@ -124,8 +122,9 @@ ProcessResult RunningProcess::wait(unsigned long timeoutMs) {
     result.exitCode = code;
     result.out = readCaptureFile(static_cast<HANDLE>(out_));
     result.err = readCaptureFile(static_cast<HANDLE>(err_));
-    closeCaptureFile(out_);
-    closeCaptureFile(err_);
+    CloseHandle(static_cast<HANDLE>(out_));
+    CloseHandle(static_cast<HANDLE>(err_));
+    out_ = err_ = nullptr;
     CloseHandle(static_cast<HANDLE>(process_));
     process_ = nullptr;
     return result;

@@ -8,6 +8,7 @@
 #include "log_capture.h"
 #include "shared/process_state.h"
 #include "shared/scoped_handle.h"
+#include "support/install_dir.h"
 
 namespace {
 
@@ -20,26 +21,8 @@ protected:
         CreateDirectoryA(dir_.c_str(), nullptr);
     }
     void TearDown() override {
-        removeAll(dir_);
+        removeTree(dir_);
         launcherTempDir.clear();
-    }
-
-    static void removeAll(const std::string& dir) {
-        WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((dir + "*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = entry.cFileName;
-                if (name == "." || name == "..") continue;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    removeAll(dir + name + "\\");
-                } else {
-                    DeleteFileA((dir + name).c_str());
-                }
-            } while (FindNextFileA(find, &entry));
-            FindClose(find);
-        }
-        RemoveDirectoryA(dir.c_str());
     }
 
     static void appendRecord(std::string& region, int64_t length, const std::string& content) {

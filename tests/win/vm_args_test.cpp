@@ -21,6 +21,7 @@
 #include "launch/vm_options_file.h"
 #include "launcher/format.h"
 #include "shared/process_state.h"
+#include "support/install_dir.h"
 
 namespace {
 
@@ -32,24 +33,6 @@ std::string environmentA(const char* name) {
     std::vector<char> buffer(n);
     DWORD got = GetEnvironmentVariableA(name, buffer.data(), n);
     return std::string(buffer.data(), got < n ? got : 0);
-}
-
-void removeTreeA(const std::string& dir) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((dir + "*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTreeA(dir + name + "\\");
-            } else {
-                DeleteFileA((dir + name).c_str());
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(dir.c_str());
 }
 
 bool writeFileA(const std::string& path, const std::string& content) {
@@ -69,10 +52,10 @@ public:
         if (root.back() != '\\') root += '\\';
         CreateDirectoryA(root.c_str(), nullptr);
         path_ = root + "vm_args-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + "\\";
-        removeTreeA(path_);
+        removeTree(path_);
         CreateDirectoryA(path_.c_str(), nullptr);
     }
-    ~ScratchDir() { removeTreeA(path_); }
+    ~ScratchDir() { removeTree(path_); }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
