@@ -13,6 +13,7 @@
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
 #include "jvm/probe_text.h"
+#include "jvm/release_file.h"
 #include "jvm/version_cache.h"
 
 namespace {
@@ -60,12 +61,26 @@ std::string guiLauncherPath(const std::string& path) {
     return path.substr(0, path.size() - 4) + "w.exe";
 }
 
+// The JAVA_VERSION of a home's release file; false when it is missing, unreadable or holds none.
+bool readReleaseVersion(const std::string& home, std::string& version) {
+    FILE* file = std::fopen((home + "\\release").c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string text(kReleaseFileMaxBytes, '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), file));
+    std::fclose(file);
+    return versionFromReleaseFile(text, version);
+}
+
 bool determineVersion(const std::string& path, uint64_t lastWrite, std::string& version, const VersionComponents& min,
-                      const VersionComponents& max, bool allowBeta, bool useCache) {
+                      const VersionComponents& max, bool allowBeta, bool useCache, const std::string& releaseHome) {
     std::string cached;
     if (useCache && readCachedVersion(path, lastWrite, cached) && cached != kFailedProbeVersion) {
         version = cached;
         logLine(L"got version from registry %S", version.c_str());
+        return isVersionInRange(version, min, max, allowBeta);
+    }
+    if (!releaseHome.empty() && readReleaseVersion(releaseHome, version)) {
+        logLine(L"got version from release file %S", version.c_str());
         return isVersionInRange(version, min, max, allowBeta);
     }
     if (runJavaVersion(path, lastWrite, version)) {
@@ -80,7 +95,7 @@ bool determineVersion(const std::string& path, uint64_t lastWrite, std::string& 
 }  // namespace
 
 bool checkJavaExe(std::string& path, std::string& version, const VersionComponents& min, const VersionComponents& max,
-                  bool allowBeta, bool useCache) {
+                  bool allowBeta, bool useCache, const std::string& releaseHome) {
     logLine(L"checkJavaExe (%S, [out], %d, %d, %d)", path.c_str(), int(min.size()), int(max.size()), allowBeta ? 1 : 0);
     path = normalizePathA(path, false);
     uint64_t lastWrite = 0;
@@ -90,7 +105,7 @@ bool checkJavaExe(std::string& path, std::string& version, const VersionComponen
     } else {
         logLine(L"file exists");
         version.clear();
-        result = determineVersion(path, lastWrite, version, min, max, allowBeta, useCache);
+        result = determineVersion(path, lastWrite, version, min, max, allowBeta, useCache, releaseHome);
     }
     if (result && getConfigInt(ConfigKey::app_type) == kGuiApplication) {
         path = guiLauncherPath(path);
@@ -102,7 +117,12 @@ bool checkJavaExe(std::string& path, std::string& version, const VersionComponen
 
 bool javaExeForHome(std::string& path, const std::string& home) {
     path = home + "\\jre\\bin\\java.exe";
-    if (getConfigInt(ConfigKey::jdk_required) != 0) return fileExistsA(home + "\\lib\\tools.jar");
+    if (getConfigInt(ConfigKey::jdk_required) != 0) {
+        if (fileExistsA(home + "\\lib\\tools.jar")) return true;
+        if (!fileExistsA(home + "\\bin\\javac.exe")) return false;
+        path = home + "\\bin\\java.exe";
+        return true;
+    }
     if (!fileExistsA(path)) path = home + "\\bin\\java.exe";
     return true;
 }

@@ -14,10 +14,14 @@ constexpr char kFailedProbeVersion[] = "1.0.0";
 
 // True when the candidate exists, its version is known and in range and, for
 // a GUI application, javaw.exe exists beside it. The path is rewritten in
-// place: normalised, and for a GUI application to its javaw.exe form.
+// place: normalised, and for a GUI application to its javaw.exe form. With
+// a releaseHome, the release file of that Java home tells the version when
+// the cache does not, before any run.
 bool checkJavaExe(std::string& path, std::string& version, const VersionComponents& min, const VersionComponents& max,
-                  bool allowBeta, bool useCache);
-// The java.exe to probe for a Java home; false only when a JDK is required and the home has none.
+                  bool allowBeta, bool useCache, const std::string& releaseHome = std::string());
+// The java.exe to probe for a Java home; false only when a JDK is required
+// and the home is none: a JDK has lib\tools.jar (then its runtime's
+// jre\bin\java.exe) or, from Java 9 on, bin\javac.exe (then bin\java.exe).
 bool javaExeForHome(std::string& path, const std::string& home);
 // Runs the executable with -version and reads the version from the first
 // line of its standard error. timeoutMs exists for tests of a hanging probe.

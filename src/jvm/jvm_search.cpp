@@ -13,6 +13,7 @@
 #include "jvm/jvm_dll.h"
 #include "jvm/registry_jvm.h"
 #include "jvm/unpack_jre.h"
+#include "jvm/vendor_jvm.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ std::vector<std::string> splitSearchSequence(const std::string& sequence) {
         start = end + 1;
     }
     return entries;
+}
+
+// Installed runtimes of current vendors: each that passed, newest first, until one loads.
+HMODULE tryVendorJvms(Candidate& c, const VersionComponents& min, const VersionComponents& max) {
+    std::vector<RuntimeCandidate> candidates;
+    const std::vector<const RuntimeCandidate*> runtimes = findVendorJvms(candidates, min, max);
+    for (size_t i = 0; i < runtimes.size(); ++i) {
+        logLine(L"Trying candidate %d of %d: %S %S", int(i + 1), int(runtimes.size()), runtimes[i]->javaExe.c_str(),
+                runtimes[i]->version.c_str());
+        c.path = runtimes[i]->javaExe;
+        c.version = runtimes[i]->version;
+        if (HMODULE jvm = accept(c, searchFoundInRegistry, nullptr)) return jvm;
+    }
+    return nullptr;
 }
 
 bool isAbsoluteEntryText(const std::string& text) {
@@ -138,6 +153,9 @@ HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, st
             case 'Y':
                 passed = findRegistryJvm(path, version, min, max);
                 result = searchFoundInRegistry;
+                break;
+            case 'V':
+                if (HMODULE jvm = tryVendorJvms(c, min, max)) return jvm;
                 break;
             default:
                 break;  // logged above with its letter, otherwise ignored

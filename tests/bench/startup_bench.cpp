@@ -1,14 +1,15 @@
 // Start-up figures of the launcher beside an empty GUI program, measured in
 // one run: wall time of whole process runs up to JNI_CreateJavaVM (the test
 // JVM ends the process there) with a warm and a cold version cache, the
-// registry search over 100 located runtimes, and the peak memory at that
-// point. Prints figures; it is no test. Usage: bench_startup WORKDIR [RUNS]
+// registry search over 100 located runtimes, the search over 100 installed
+// runtimes of current vendors, and the peak memory at that point. Prints figures; it is no test. Usage: bench_startup WORKDIR [RUNS]
 // Exit code 0 when every figure was produced, 1 otherwise.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ namespace {
 // ends with it reached the JVM creation, any other code is a failed run.
 constexpr int kReachedCreate = 57;
 constexpr int kLocatedRuntimes = 100;
+constexpr int kInstalledRuntimes = 100;
 constexpr int kMemoryRuns = 5;
 constexpr unsigned long kRunTimeoutMs = 60000;
 constexpr wchar_t kVersionCacheKey[] = L"SOFTWARE\\orvelcraft\\pluma\\jvms";
 constexpr wchar_t kLocatedKey[] = L"SOFTWARE\\orvelcraft\\pluma\\locatedjvms";
+constexpr wchar_t kAdoptiumKey[] = L"SOFTWARE\\Eclipse Adoptium";
 constexpr char kScenario[] = "exit-at-create = 57\r\nrecord-memory = true\r\n";
 
 std::string hexCode(unsigned long code) {
@@ -82,8 +85,10 @@ size_t lineCount(const std::wstring& path) {
 }
 
 // A stand-in Java home at home (trailing backslash): java.exe and javaw.exe
-// answering with this version, and the test JVM when withJvm.
-bool makeJavaHome(const std::wstring& home, const std::string& version, bool withJvm, Failure& failure) {
+// answering with this version, the test JVM when withJvm, and a release
+// file telling the version when withRelease.
+bool makeJavaHome(const std::wstring& home, const std::string& version, bool withJvm, Failure& failure,
+                  bool withRelease = false) {
     const std::wstring bin = home + L"bin\\";
     const std::wstring standIn = testBinDir() + L"testruntime-java.exe";
     if (!makeDirs(home + L"bin", failure) || !copyFile(standIn, bin + L"java.exe", failure) ||
@@ -92,6 +97,9 @@ bool makeJavaHome(const std::wstring& home, const std::string& version, bool wit
     }
     if (!writeBytes(bin + L"testruntime.cfg", "stderr=openjdk version \"" + version + "\" 2025-04-15\r\nexit=0\r\n"))
         return fail(failure, "cannot write the sidecar in " + narrow(bin));
+    if (withRelease && !writeBytes(home + L"release", "IMPLEMENTOR=\"Eclipse Adoptium\"\r\nJAVA_VERSION=\"" +
+                                                          version + "\"\r\nOS_NAME=\"Windows\"\r\n"))
+        return fail(failure, "cannot write the release file in " + narrow(home));
     if (!withJvm) return true;
     TestJvmHome jvm{home};
     if (!jvm.install()) return fail(failure, "cannot install the test JVM in " + narrow(home));
@@ -124,6 +132,8 @@ bool packLauncher(const std::wstring& exe, const std::string& searchSequence, Fa
 class Runner {
 public:
     explicit Runner(const std::wstring& temp) : temp_(temp) {}
+    // Set in the environment of every run.
+    std::map<std::wstring, std::wstring> env;
 
     // Runs exe to its end; the wall time in ms, or false when it did not end
     // with the expected code.
@@ -133,6 +143,7 @@ public:
         options.commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         options.setEnv[L"TMP"] = temp_;
         options.setEnv[L"TEMP"] = temp_;
+        for (const auto& variable : env) options.setEnv[variable.first] = variable.second;
         options.unsetEnv = {L"TARNWHEEL_LOG", L"PLUMA_LOG", L"PLUMA_JAVA_HOME", L"TARNWHEEL_JAVA_HOME",
                             L"JAVA_HOME", L"JDK_HOME"};
         options.timeoutMs = kRunTimeoutMs;
@@ -195,6 +206,32 @@ private:
     std::vector<std::wstring> javaExes_;
 };
 
+// The records an Adoptium installer writes for the benchmark's homes, made and removed again.
+class InstallerRecords {
+public:
+    InstallerRecords() { remove(); }
+    ~InstallerRecords() { remove(); }
+    InstallerRecords(const InstallerRecords&) = delete;
+    InstallerRecords& operator=(const InstallerRecords&) = delete;
+
+    bool add(const std::wstring& version, const std::wstring& home, Failure& failure) const {
+        const std::wstring key = std::wstring(kAdoptiumKey) + L"\\JDK\\" + version + L"\\hotspot\\MSI";
+        HKEY handle = nullptr;
+        LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_WRITE | KEY_WOW64_64KEY, nullptr, &handle, nullptr);
+        if (status == ERROR_SUCCESS) {
+            status = RegSetValueExW(handle, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),
+                                    DWORD((home.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(handle);
+        }
+        if (status == ERROR_SUCCESS) return true;
+        return fail(failure, "cannot write " + narrow(key) + " (error " + std::to_string(status) + ")");
+    }
+
+private:
+    static void remove() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kAdoptiumKey); }
+};
+
 // The memory event of a transcript: peak working set and peak pagefile usage.
 bool transcriptMemory(const std::wstring& path, double& workingSet, double& pagefile, Failure& failure) {
     Transcript t = Transcript::read(path);
@@ -207,8 +244,8 @@ bool transcriptMemory(const std::wstring& path, double& workingSet, double& page
 }
 
 struct Timings {
-    Series empty, emptyDlls, warm, cold, registryWarm;
-    double registryFirst = 0;
+    Series empty, emptyDlls, warm, cold, registryWarm, installedWarm;
+    double registryFirst = 0, installedFirst = 0;
     Series emptyWorkingSet, emptyPagefile, dllsWorkingSet, dllsPagefile, warmWorkingSet, warmPagefile, coldWorkingSet,
         coldPagefile;
 };
@@ -249,6 +286,46 @@ bool emptyMemory(const Runner& runner, const std::wstring& exe, const std::wstri
         workingSet.values.push_back(ws);
         pagefile.values.push_back(pf);
     }
+    return true;
+}
+
+// 100 installed runtimes of current vendors, each with its release file,
+// in a Program Files folder of the benchmark's own and registered by an
+// installer (so each is reached twice), the newest one last; search "V".
+// No run may start java.exe, the first one included.
+bool measureInstalled(const std::wstring& work, int runs, const std::wstring& temp, Timings& t, Failure& failure) {
+    const std::wstring installed = work + L"installed\\";
+    const std::wstring programFiles = installed + L"Program Files";
+    const std::wstring exe = installed + L"app.exe";
+    Runner runner(temp);
+    runner.env[L"ProgramFiles"] = programFiles;
+    runner.env[L"ProgramW6432"] = programFiles;  // a 64-bit process under Wine takes ProgramFiles from it
+    runner.env[L"LOCALAPPDATA"] = installed + L"local";
+    runner.env[L"USERPROFILE"] = installed + L"profile";
+    InstallerRecords records;
+    std::vector<std::wstring> homes;
+    for (int i = 0; i < kInstalledRuntimes; ++i) {
+        const std::wstring version = L"17.0." + std::to_wstring(i + 1);
+        const std::wstring home = programFiles + L"\\Eclipse Adoptium\\jdk-" + version + L"-hotspot\\";
+        if (!makeJavaHome(home, narrow(version), i == kInstalledRuntimes - 1, failure, true) ||
+            !records.add(version, home, failure)) {
+            return false;
+        }
+        homes.push_back(home);
+    }
+    if (!packLauncher(exe, "V", failure)) return false;
+    const TestJvmHome newest{homes.back()};
+    const std::wstring newestRuns = newest.home + L"bin\\testruntime.runs";
+    Series first;
+    if (!deleteVersionCache(failure) || !launcherRun(runner, exe, newest, newestRuns, 0, first, nullptr, nullptr, failure))
+        return false;
+    t.installedFirst = first.values[0];
+    for (int round = 0; round < runs; ++round) {
+        if (!launcherRun(runner, exe, newest, newestRuns, 0, t.installedWarm, nullptr, nullptr, failure)) return false;
+    }
+    size_t probes = 0;
+    for (const std::wstring& home : homes) probes += lineCount(home + L"bin\\testruntime.runs");
+    if (probes != 0) return fail(failure, "the search over installed runtimes ran java.exe " + std::to_string(probes) + " times");
     return true;
 }
 
@@ -341,7 +418,7 @@ bool measure(const std::wstring& work, int runs, Timings& t, Failure& failure) {
     if (probesAfter != probesBefore)
         return fail(failure, "warm registry searches still ran java.exe " +
                                  std::to_string(probesAfter - probesBefore) + " times");
-    return true;
+    return measureInstalled(work, runs, temp, t, failure);
 }
 
 // Ratios to both baselines: e (nothing) and u (nothing but the launcher's system DLLs).
@@ -389,6 +466,9 @@ int main(int argc, char** argv) {
     std::printf("  registry search, warm, beside the single runtime, warm: %.2fx (median)\n",
                 t.registryWarm.median() / t.warm.median());
     std::printf("  registry search, first run (100 java.exe probes): %.0f ms\n", t.registryFirst);
+    timeRow("launcher, 100 installed runtimes (V), warm", t.installedWarm, t);
+    std::printf("  installed runtimes (V), first run (release files, no java.exe run): %.0f ms, %.2fx the registry "
+                "search's first run\n", t.installedFirst, t.installedFirst / t.registryFirst);
     std::printf("Peak memory (median; empty program at its start, launcher at JNI_CreateJavaVM):\n");
     std::printf("  %-48s %13s %13s %8s %8s %8s %8s\n", "", "working set", "pagefile", "ws/e", "pf/e", "ws/u",
                 "pf/u");

@@ -136,6 +136,11 @@ std::wstring InstallDir::makeJavaHome(const std::wstring& relativeDir, const Jav
         makeDirs(relativeDir + L"\\lib");
         write(relativeDir + L"\\lib\\tools.jar", "");
     }
+    if (layout.javac) {
+        makeDirs(relativeDir + L"\\bin");
+        write(relativeDir + L"\\bin\\javac.exe", "");
+    }
+    if (!layout.release.empty()) write(relativeDir + L"\\release", layout.release);
     return file(bin + L"\\java.exe");
 }
 

@@ -23,6 +23,8 @@ struct JavaHomeLayout {
     bool javaw = true;       // javaw.exe beside java.exe
     bool toolsJar = false;   // lib\tools.jar, as in a JDK
     bool privateJre = false; // the executables in jre\bin (a JDK's own runtime) instead of bin
+    bool javac = false;      // bin\javac.exe, as in a JDK of Java 9 and later
+    std::string release;     // the text of the home's release file; empty: none
     // A stand-in bin\splashscreen.dll: L"standin" (complete) or L"incomplete"
     // (without SplashClose); empty: none.
     std::wstring splashLibrary;

@@ -213,16 +213,20 @@ TEST_F(CheckJavaExe, JavaHomeLayouts) {
         bool laidOut;  // false: an empty directory
         bool privateJre;
         bool toolsJar;
+        bool javac;
         bool jdkRequired;
         bool result;
         const wchar_t* exe;  // below the home
     } cases[] = {
-        {"runtime", true, false, false, false, true, L"\\bin\\java.exe"},
-        {"JDK with its own runtime", true, true, true, false, true, L"\\jre\\bin\\java.exe"},
-        {"JDK required, JDK with its own runtime", true, true, true, true, true, L"\\jre\\bin\\java.exe"},
-        {"JDK required, runtime", true, false, false, true, false, L"\\jre\\bin\\java.exe"},
-        {"JDK required, JDK without its own runtime", true, false, true, true, true, L"\\jre\\bin\\java.exe"},
-        {"empty home", false, false, false, false, true, L"\\bin\\java.exe"},
+        {"runtime", true, false, false, false, false, true, L"\\bin\\java.exe"},
+        {"JDK with its own runtime", true, true, true, false, false, true, L"\\jre\\bin\\java.exe"},
+        {"JDK required, JDK with its own runtime", true, true, true, false, true, true, L"\\jre\\bin\\java.exe"},
+        {"JDK required, runtime", true, false, false, false, true, false, L"\\jre\\bin\\java.exe"},
+        {"JDK required, JDK without its own runtime", true, false, true, false, true, true, L"\\jre\\bin\\java.exe"},
+        {"JDK required, JDK of Java 9 and later", true, false, false, true, true, true, L"\\bin\\java.exe"},
+        {"JDK required, tools.jar before javac.exe", true, true, true, true, true, true, L"\\jre\\bin\\java.exe"},
+        {"JDK of Java 9 and later", true, false, false, true, false, true, L"\\bin\\java.exe"},
+        {"empty home", false, false, false, false, false, true, L"\\bin\\java.exe"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -232,6 +236,7 @@ TEST_F(CheckJavaExe, JavaHomeLayouts) {
             JavaHomeLayout layout;
             layout.privateJre = c.privateJre;
             layout.toolsJar = c.toolsJar;
+            layout.javac = c.javac;
             dir.makeJavaHome(relative, layout);
         } else {
             dir.makeDir(relative);

@@ -2,6 +2,7 @@
 #include "jvm_test_support.h"
 
 #include "base/config_store.h"
+#include "support/vendor_keys.h"
 
 namespace {
 struct Area {
@@ -15,6 +16,7 @@ const Area kRegistryAreas[] = {{HKEY_CURRENT_USER, "SOFTWARE\\orvelcraft"},
 void clearAll() {
     configValues.clear();
     for (const Area& area : kRegistryAreas) deleteRegistryTree(area.root, area.path);
+    clearVendorKeys();
 }
 }  // namespace
 
