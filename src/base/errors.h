@@ -14,8 +14,8 @@ void showMessageA(int id, const char* argument);
 [[noreturn]] void fatalMessage(int id, const wchar_t* argument);
 [[noreturn]] void fatalMessageA(int id, const char* argument);
 // Ends the process after the exit hooks ran. Every end but the normal one
-// comes through here; after a normal end WinMain returns, and the launcher
-// temporary directory stays for the program that was started.
+// comes through here; after a normal end WinMain returns, the exit hooks do
+// not run and the launcher temporary directory is kept.
 [[noreturn]] void exitLauncher(int code);
 
 // What the layers above need done before a message box is shown (the splash

@@ -175,7 +175,7 @@ void removeLauncherTempDir() {
 }  // namespace
 
 void createLauncherTempDir() {
-    // A language restart keeps the directory for the launcher it restarts.
+    // A language restart keeps the launcher temporary directory at exit.
     if (!languageRestart && !removalRegistered) {
         addExitHook(removeLauncherTempDir);
         removalRegistered = true;
