@@ -15,5 +15,7 @@ constexpr size_t kReleaseVersionMaxChars = 99;
 // quotes around it; blanks around the name, the "=" and the value are
 // ignored. False when there is no such line or its value is not a version:
 // empty, longer than kReleaseVersionMaxChars, not starting with a digit,
-// with an unclosed quote or a quote or control character inside.
+// with an unclosed quote or a quote or control character inside. When the
+// JAVA_RUNTIME_VERSION line names a pre-release of that version (23-ea+24
+// for 23), the version carries it as java -version does: 23-ea.
 bool versionFromReleaseFile(const std::string& text, std::string& version);

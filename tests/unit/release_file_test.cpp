@@ -47,6 +47,14 @@ TEST(ReleaseFile, QuotingAndLayoutOfTheLine) {
         {"JAVA_VERSION \"17\"", nullptr},
         {"# JAVA_VERSION=\"17\"", nullptr},
         {"IMPLEMENTOR=\"JAVA_VERSION=17\"", nullptr},
+        // The runtime version adds a pre-release, never anything else.
+        {"JAVA_VERSION=\"23\"\nJAVA_RUNTIME_VERSION=\"23-ea+24-1995\"\n", "23-ea"},
+        {"JAVA_RUNTIME_VERSION=\"17.0.2-internal+0-adhoc\"\nJAVA_VERSION=\"17.0.2\"\n", "17.0.2-internal"},
+        {"JAVA_VERSION=\"21.0.5\"\nJAVA_RUNTIME_VERSION=\"21.0.5+11-LTS\"\n", "21.0.5"},
+        {"JAVA_VERSION=\"21\"\nJAVA_RUNTIME_VERSION=\"21.0.5-ea\"\n", "21"},
+        {"JAVA_VERSION=\"21\"\nJAVA_RUNTIME_VERSION=\"21-\"\n", "21"},
+        {"JAVA_VERSION=\"21\"\nJAVA_RUNTIME_VERSION=\"21-ea\n", "21"},
+        {"JAVA_RUNTIME_VERSION=\"23-ea+24\"\n", nullptr},
         {"", nullptr},
     };
     for (const auto& c : cases) {

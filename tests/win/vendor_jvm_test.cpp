@@ -182,6 +182,24 @@ TEST_F(VendorJvm, JdkRequiredKeepsOnlyJdks) {
     EXPECT_EQ(runsOf(L"pf\\Eclipse Adoptium\\jre-21.0.5.11-hotspot"), 0u);
 }
 
+// An early-access build names itself in the release file's runtime version
+// only: refused like one that said so when it ran.
+TEST_F(VendorJvm, PreReleaseInTheReleaseFileIsRefused) {
+    const std::string ea = home(L"profile\\.jdks\\openjdk-23-ea", "23-ea",
+                                "JAVA_VERSION=\"23\"\nJAVA_RUNTIME_VERSION=\"23-ea+24-1995\"\n");
+    std::vector<RuntimeCandidate> candidates;
+    {
+        LogCapture log;
+        EXPECT_TRUE(findVendorJvms(candidates, {}, {}).empty());
+        EXPECT_TRUE(contains(log.lines(), "beta vm not allowed"));
+        EXPECT_TRUE(contains(log.lines(), "Candidate " + ea + " (per user, %USERPROFILE%\\.jdks\\*): version 23-ea, refused"));
+    }
+    configValues[ConfigKey::allow_prerelease] = "1";
+    candidates.clear();
+    EXPECT_EQ(findVendorJvms(candidates, {}, {}).size(), 1u);
+    EXPECT_EQ(runsOf(L"profile\\.jdks\\openjdk-23-ea"), 0u);
+}
+
 // The version cache stays in front of the release file.
 TEST_F(VendorJvm, CachedVersionComesBeforeTheReleaseFile) {
     const std::string h = home(L"pf\\Zulu\\zulu-17", "17.0.2", releaseFile("17.0.2").c_str());
