@@ -20,8 +20,8 @@ constexpr char kFailedProbeVersion[] = "1.0.0";
 bool checkJavaExe(std::string& path, std::string& version, const VersionComponents& min, const VersionComponents& max,
                   bool allowBeta, bool useCache, const std::string& releaseHome = std::string());
 // The java.exe to probe for a Java home; false only when a JDK is required
-// and the home is none: a JDK has lib\tools.jar (then its runtime's
-// jre\bin\java.exe) or, from Java 9 on, bin\javac.exe (then bin\java.exe).
+// and the home is not one. A JDK has lib\tools.jar (then its own runtime's
+// jre\bin\java.exe is probed) or, from Java 9 on, bin\javac.exe (then bin\java.exe).
 bool javaExeForHome(std::string& path, const std::string& home);
 // Runs the executable with -version and reads the version from the first
 // line of its standard error. timeoutMs exists for tests of a hanging probe.

@@ -8,7 +8,7 @@
 
 // A release file is read up to this many bytes; real ones hold a few hundred.
 constexpr size_t kReleaseFileMaxBytes = 16384;
-// A longer JAVA_VERSION value is not taken (the probe's first line has the same limit).
+// A longer JAVA_VERSION value is not taken: a probe reads no more of its output line either.
 constexpr size_t kReleaseVersionMaxChars = 99;
 
 // The value of the first JAVA_VERSION line, without the double or single
