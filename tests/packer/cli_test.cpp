@@ -72,10 +72,11 @@ protected:
 TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
     struct Case {
         const char* name;
-        const char* toml;
+        std::string toml;
         const char* stub;
         const char* message;
     };
+    const std::string minimal = testsupport::minimalFlatToml;
     const Case cases[] = {
         {"unknown key", "[config]\napp_nmae = \"x\"\n", "stub.exe",
          "app.toml: line 2: unknown configuration key 'app_nmae'"},
@@ -87,13 +88,13 @@ TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
         {"missing splash", "[resources]\nsplash = \"gone.png\"\n", "stub.exe", "resources splash: cannot open"},
         {"two directory levels", "[[include]]\nsource = \"a.jar\"\nname = \"lib\\\\ext\\\\a.jar\"\n", "stub.exe",
          "included file name 'lib\\ext\\a.jar' has more than one directory level"},
-        {"stub is no executable", "[config]\napp_type = 0\n", "not-a-stub.exe",
+        {"stub is no executable", minimal + "app_type = 0\n", "not-a-stub.exe",
          "not-a-stub.exe: not an executable: no MZ header"},
-        {"stub is no executable, splash switched on", "[config]\nsplash = true\nsplash_native = true\n",
+        {"stub is no executable, splash switched on", minimal + "splash = true\nsplash_native = true\n",
          "not-a-stub.exe", "not-a-stub.exe: not an executable: no MZ header"},
-        {"splash switched on without an image", "[config]\nsplash = true\nsplash_native = true\n", "stub.exe",
+        {"splash switched on without an image", minimal + "splash = true\nsplash_native = true\n", "stub.exe",
          "app.toml: 'splash' and 'splash_native' are set, but there is no splash image"},
-        {"stub missing", "[config]\napp_type = 0\n", "gone.exe", "cannot open 'gone.exe': no such file"},
+        {"stub missing", minimal + "app_type = 0\n", "gone.exe", "cannot open 'gone.exe': no such file"},
         {"TOML syntax", "[config\n", "stub.exe", "app.toml: line 1:"},
         {"unknown resources key", "[resources]\nexecution = \"asInvoker\"\n", "stub.exe",
          "unknown key 'execution' in 'resources'"},
@@ -114,8 +115,7 @@ TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
 }
 
 TEST_F(Cli, BuildThenVerifyAndDump) {
-    write(dir.file("app.toml"), std::string(R"(
-[config]
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string(R"(
 app_type = 0
 [[include]]
 source = "a.jar"
@@ -140,16 +140,22 @@ product_name = "Example"
 
     r = run("dump app.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"[config]\napp_type = 0\n", "name = \"lib\\\\a.jar\"\n", "#   lib\\a.jar: 4 bytes\n",
+    for (const char* text : {"\nkind = \"console\"\n", "name = \"lib\\\\a.jar\"\n", "#   lib\\a.jar: 4 bytes\n",
                              "RT_RCDATA       10000   1033", "splash image, PNG", "RT_GROUP_ICON   1       1033",
                              "4 images", "file 4.5.6.7", "ProductName \"Example\"", "dpiAware true\n",
                              "execution level asInvoker"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n---\n" << r.out;
     // The dump stays a configuration file: next to the extracted files it builds
-    // the same block again (the resources are comments only).
+    // the same block again. The resources are comments only, so the splash
+    // image that switched the splash screen on is named again, as the build asks.
     r = run("dump app.exe --extract out");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    write(dir.file("out/app.toml"), r.out);
+    const std::string dumped = r.out;
+    write(dir.file("out/app.toml"), dumped);
+    r = run("build out/app.toml --stub stub.exe -o again.exe");
+    EXPECT_NE(r.err.find("there is no splash image: add splash = \"IMAGE\" to [resources]"), std::string::npos)
+        << r.err;
+    write(dir.file("out/app.toml"), dumped + "[resources]\nsplash = \"../splash.png\"\n");
     r = run("build out/app.toml --stub stub.exe -o again.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     plmpack::LauncherConfig first, again;
@@ -162,7 +168,7 @@ product_name = "Example"
 }
 
 TEST_F(Cli, VerifyFailsOnIncompleteFiles) {
-    write(dir.file("app.toml"), std::string("[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n"));
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n");
     ASSERT_EQ(run("build app.toml --stub stub.exe -o app.exe").exitCode, 0);
     std::vector<uint8_t> exe;
     std::string error;
@@ -211,8 +217,9 @@ TEST_F(Cli, ExampleApplicationPacks) {
     r = run("dump hello.exe");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* text : {"main_class = \"com.example.hello.Hello\"\n",
-                             "class_path = \"A1hello.jar;A1twlruntime.jar\"\n",
-                             "jvm_search_sequence = \"B.\\\\jre;", "read_vmoptions_file = true\n",
+                             "class_path = [\"hello.jar\"]\n", "kind = \"gui\"\n",
+                             "search = [{ bundled = \"jre\" }, ", "vmoptions_file = true\n",
+                             "name = \"twlruntime.jar\"\n",
                              "single_instance = true\n", "splash = true\n", "splash_native = true\n",
                              "RT_GROUP_ICON   1       1033", "RT_RCDATA       10000   1033", "splash image, PNG",
                              "file 1.0.0.0", "ProductName \"Hello\""})
