@@ -145,6 +145,14 @@ private:
     std::vector<std::pair<int, std::string>> values_;
 };
 
+// Flat keys whose structured form takes an array.
+const std::pair<int, const char*> listKeys[] = {
+    {ConfigKey::class_path, "[application] class_path = [...]"},
+    {ConfigKey::vm_options, "[application] vm_options = [...]"},
+    {ConfigKey::main_arguments, "[application] arguments = [...]"},
+    {ConfigKey::jvm_search_sequence, "[java] search = [...]"},
+};
+
 bool configValue(const KeyInfo& key, const toml::node& v, std::string& out, std::string& error) {
     const std::string label = std::string("configuration key '") + key.name + "' (" +
                               std::to_string(key.id) + ")";
@@ -173,6 +181,10 @@ bool configValue(const KeyInfo& key, const toml::node& v, std::string& out, std:
                 return true;
             }
             error = where(v) + label + " must be a string, not " + typeName(v);
+            if (v.is_array()) {
+                for (const auto& [flat, structured] : listKeys)
+                    if (key.id == flat) error += std::string(": a list goes into ") + structured;
+            }
             return false;
     }
     return false;
