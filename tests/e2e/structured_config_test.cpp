@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "format/config_keys.h"
+#include "support/dialog_watcher.h"
 #include "support/install_dir.h"
 
 namespace {
@@ -123,6 +124,37 @@ search = [{ bundled = "jre" }]
         EXPECT_EQ(r.exitCode, 83u) << r.err;
         EXPECT_EQ(r.err, std::string(c.expected) + "\n");
     }
+}
+
+// The default kind is a GUI application: the error is a dialog titled with
+// the application's name.
+TEST(StructuredConfig, AGuiApplicationShowsItsErrorsInADialogWithItsName) {
+    REQUIRE_DISPLAY();
+    InstallDir dir;
+    dir.withRuntime = false;
+    ASSERT_TRUE(configure(dir, R"(
+[application]
+name = "Acme"
+main_class = "com.acme.Main"
+class_path = ["acme.jar"]
+runtime_jar = false
+[java]
+min_version = "17"
+search = [{ bundled = "jre" }]
+)"));
+    ASSERT_TRUE(dir.pack());
+    RunningProcess process;
+    ASSERT_TRUE(process.start(dir.exePath(), dir.options(L"")));
+    DialogWatcher watcher(process.processId(), IDOK);
+    const ProcessResult result = process.wait(30000);
+    const std::vector<SeenDialog> dialogs = watcher.stop();
+    EXPECT_EQ(result.exitCode, 83u);
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, L"Acme");
+    EXPECT_EQ(narrow(dialogs[0].text),
+              "Acme needs Java 17 or later (64-bit), but no suitable Java runtime was found on this computer.\n"
+              "Please install one and start Acme again.");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ cp "$bin/testruntime-java.exe" jre/bin/javaw.exe
 cp "$bin/testruntime-jvm.dll" jre/bin/server/jvm.dll
 cat >app.toml <<'EOF'
 [config]
+app_name = "Example"
 app_type = 1
 main_class = "com.example.Main"
 class_path = "A0a.jar"
