@@ -44,7 +44,10 @@ int run(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string configPath, stubPath, outPath, exePath, extractDir;
-    CLI::App* build = app.add_subcommand("build", "Build a launcher executable");
+    CLI::App* build = app.add_subcommand(
+        "build", "Build a launcher executable; the shortest configuration:\n"
+                 "  [application]\n  main_class = \"com.acme.Main\"\n  class_path = [\"acme.jar\"]\n"
+                 "(every key: docs/packer.md)");
     build->add_option("config", configPath, "Configuration file (TOML)")->required();
     build->add_option("--stub", stubPath,
                       std::string("Launcher stub executable (default: ") + plmpack::guiStubName +
