@@ -119,6 +119,16 @@ bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std
     return true;
 }
 
+bool checkVmOptions(const std::vector<std::string>& options, std::string& error) {
+    for (const std::string& option : options) {
+        if (!option.empty() && (option[0] == '-' || option[0] == '$')) continue;
+        error = "'" + option + "' is not a JVM option (those start with '-'): an option that holds "
+                "a blank is one item of [application] vm_options = [...], or is quoted in [config]";
+        return false;
+    }
+    return true;
+}
+
 std::string encodeClassPath(const std::vector<ClassPathEntry>& entries) {
     std::string text;
     for (const ClassPathEntry& e : entries) {

@@ -17,6 +17,10 @@ std::vector<std::string> splitOptionLine(const std::string& text);
 // Fails for an item that holds both kinds of quote and so cannot arrive whole.
 bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std::string& error);
 
+// Every JVM option starts with '-' (or is a ${VARIABLE} that expands to
+// options); anything else is a piece of an option split at a blank.
+bool checkVmOptions(const std::vector<std::string>& options, std::string& error);
+
 // A class-path entry of key 121: 'A' file or folder, 'E' environment
 // variable, 'S' every jar and zip of a folder; required or optional.
 struct ClassPathEntry {

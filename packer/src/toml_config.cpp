@@ -208,6 +208,8 @@ bool checkKnownValue(int id, const std::string& value, std::string& error) {
             return value.empty() || detail::checkJavaVersion(value, error);
         case ConfigKey::main_class:
             return detail::checkMainClass(value, error);
+        case ConfigKey::vm_options:
+            return detail::checkVmOptions(detail::splitOptionLine(value), error);
         case ConfigKey::download_url:
             return detail::checkDownloadUrl(value, error);
         case ConfigKey::product_kind:
@@ -817,7 +819,8 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
         } else if (key == "vm_options" || key == "arguments") {
             std::vector<std::string> items;
             if (!stringArray(v, what, items, error)) return false;
-            if (!detail::joinOptionLine(items, text, error)) {
+            if (!detail::joinOptionLine(items, text, error) ||
+                (key == "vm_options" && !detail::checkVmOptions(items, error))) {
                 error = where(v) + what + ": " + error;
                 return false;
             }

@@ -27,10 +27,12 @@ TEST(LauncherAgreement, EachOptionAndArgumentArrivesAsOneToken) {
     for (const auto& [key, id] : {std::pair<std::string, int>{"vm_options", ConfigKey::vm_options},
                                   {"arguments", ConfigKey::main_arguments}}) {
         SCOPED_TRACE(key);
+        // Every JVM option starts with '-'.
+        const std::string prefix = key == "vm_options" ? "-" : "";
         std::string toml = "[application]\n" + key + " = [";
         for (size_t i = 0; i < items.size(); ++i) {
             std::string escaped;
-            for (char c : items[i]) escaped += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+            for (char c : prefix + items[i]) escaped += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
             toml += (i ? ", \"" : "\"") + escaped + "\"";
         }
         toml += "]\n";
@@ -39,7 +41,7 @@ TEST(LauncherAgreement, EachOptionAndArgumentArrivesAsOneToken) {
         TokenList tokens;
         tokenizeCommandLine(widen(*c.get(id)), tokens);
         std::vector<std::wstring> expected;
-        for (const auto& item : items) expected.push_back(widen(item));
+        for (const auto& item : items) expected.push_back(widen(prefix + item));
         EXPECT_EQ(tokens, expected) << *c.get(id);
     }
 }

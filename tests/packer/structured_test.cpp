@@ -48,9 +48,9 @@ TEST(Structured, TablesWriteTheBlockEncodings) {
          " { scan = \"plugins\" }, { path = \"extra\", optional = true }]\n",
          {{121, "A1acme.jar;A1lib/util.jar;E0ACME_PLUGINS;S1plugins;A0extra"}}},
         {"[application]\nvm_options = [\"-Xmx512m\", '-Dacme.dir=C:\\Program Files\\Acme', \"-Dq=it's\", "
-         "'-Dd=\"x\"', \"\"]\narguments = [\"--profile\", \"desktop\"]\n",
-         {{123, "-Xmx512m \"-Dacme.dir=C:\\Program Files\\Acme\" \"-Dq=it's\" '-Dd=\"x\"' \"\""},
-          {124, "--profile desktop"}}},
+         "'-Dd=\"x\"']\narguments = [\"--profile\", \"desktop\", \"\"]\n",
+         {{123, "-Xmx512m \"-Dacme.dir=C:\\Program Files\\Acme\" \"-Dq=it's\" '-Dd=\"x\"'"},
+          {124, "--profile desktop \"\""}}},
         {"[java]\nmin_version = 11\nmax_version = \"21.0.2\"\njdk_required = true\nallow_prerelease = false\n"
          "download_url = \"https://adoptium.net/\"\n",
          {{126, "11"}, {127, "21.0.2"}, {130, "0"}, {131, "1"}, {170, "https://adoptium.net/"}}},
@@ -96,6 +96,8 @@ TEST(Structured, MistakesAreRefusedWithTheFix) {
         {"[application]\nclass_path = \"acme.jar\"", "must be an array, such as [\"acme.jar\", \"lib/util.jar\"]"},
         {"[application]\nvm_options = \"-Xmx1g -Da=b\"", "one item per option, so that blanks inside an item stay in it"},
         {"[application]\nvm_options = [\"-Da='\\\"'\"]", "holds both kinds of quote"},
+        {"[config]\nvm_options = '-Dacme.dir=C:\\Program Files\\Acme'", "'Files\\Acme' is not a JVM option (those start with '-')"},
+        {"[application]\nvm_options = [\"Xmx1g\"]", "'Xmx1g' is not a JVM option"},
         {"[application]\nclass_path = [\"a.jar;b.jar\"]", "holds ';': give each file its own item"},
         {"[application]\nclass_path = [{ env = \"A\", path = \"b\" }]", "names both 'env' and 'path'"},
         {"[application]\nclass_path = [{ optional = true }]", "needs one of path, env, scan"},
@@ -262,8 +264,8 @@ name = "Acme"
 kind = "console"
 main_class = "com.acme.Main"
 class_path = ["acme.jar", { env = "ACME_PLUGINS", optional = true }, { scan = "plugins" }]
-vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "it's", '"q"', ""]
-arguments = ["--profile", "desktop"]
+vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "-Dq=it's", '-Dd="q"']
+arguments = ["--profile", "desktop", ""]
 single_instance = true
 [java]
 min_version = "11"
@@ -275,7 +277,8 @@ ok = "Fine"
     const std::string toml = plmpack::configToToml(c);
     for (const char* text : {"[application]\nname = \"Acme\"\nkind = \"console\"\nmain_class = \"com.acme.Main\"\n",
                              "class_path = [\"acme.jar\", { env = \"ACME_PLUGINS\", optional = true }, { scan = \"plugins\" }]\n",
-                             "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"it's\", \"\\\"q\\\"\", \"\"]\n",
+                             "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\"]\n",
+                             "arguments = [\"--profile\", \"desktop\", \"\"]\n",
                              "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n",
                              "search = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "
                              "{ folder = \"C:\\\\Java\" }, \"path\"]\n",

@@ -27,7 +27,7 @@ splash = 2
 app_type = 1
 splash_line1_x = -20
 main_class = "com.example.Main"
-vm_options = "-Xmx512m\t-Dtab=1\nsecond line"
+vm_options = "-Xmx512m\t-Dtab=1\n-Dsecond=line"
 "99999" = "raw value"
 "102" = "yes"
 
@@ -67,7 +67,7 @@ TEST(ConfigFromToml, StoresEveryKindOfValue) {
         {107, "1"},
         {108, "2"},  // a Bool key also takes integers
         {122, "com.example.Main"},
-        {123, "-Xmx512m\t-Dtab=1\nsecond line"},
+        {123, "-Xmx512m\t-Dtab=1\n-Dsecond=line"},
         {10005, "1"},
         {10109, "-20"},
         {10200, "2"},
@@ -189,7 +189,7 @@ TEST(ConfigToToml, WritesReadableNamesAndRawIdsWhereNeeded) {
         "splash_line1_x = -20\n",
         "\"102\" = \"yes\"\n",
         "\"99999\" = \"raw value\"\n",
-        "vm_options = \"-Xmx512m\\t-Dtab=1\\nsecond line\"\n",
+        "vm_options = \"-Xmx512m\\t-Dtab=1\\n-Dsecond=line\"\n",
         "[[version_options]]\nprefix = \"1.8\"\noptions = \"-Xmx1g\"\n",
         "error_title = \"Fehler \xE2\x9C\x93 \xF0\x9F\x98\x80\"\n",
         "[[language_set]]\ncode = \"\"\n[language_set.messages]\nok = \"always\"\n",

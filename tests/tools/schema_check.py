@@ -91,6 +91,7 @@ for label, text in [
     ("kind outside its set", '[application]\nkind = "cli"\n'),
     ("class path as a string", '[application]\nclass_path = "acme.jar"\n'),
     ("options as one string", '[application]\nvm_options = "-Xmx1g -Da=b"\n'),
+    ("option without its dash", '[application]\nvm_options = ["Xmx1g"]\n'),
     ("class path entry of two kinds", '[application]\nclass_path = [{ env = "A", path = "b" }]\n'),
     ("search entry outside its set", '[java]\nsearch = ["regsitry"]\n'),
     ("version text", '[java]\nmin_version = "java11"\n'),
