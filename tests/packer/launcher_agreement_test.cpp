@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/command_line.h"
+#include "base/text.h"
 #include "format/config_keys.h"
 #include "launch/vm_args_text.h"
 #include "plmpack/plmpack.h"
@@ -54,7 +55,7 @@ class_path = ["acme.jar", 'lib\util.jar', { env = "ACME_PLUGINS", optional = tru
 )");
     ASSERT_TRUE(c.get(ConfigKey::class_path));
     std::vector<std::pair<std::string, std::string>> got;
-    for (const std::string& piece : splitPathList(*c.get(ConfigKey::class_path))) {
+    for (const std::string& piece : splitList(*c.get(ConfigKey::class_path))) {
         const ClassPathEntry e = parseClassPathEntry(piece);
         got.push_back({std::string(1, e.type) + (e.required ? "1" : "0"), e.value});
     }
