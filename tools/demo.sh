@@ -24,12 +24,14 @@ echo "== compiling $example (javac --release 8)"
 "$jdk/bin/jar" --create --file "$app/hello.jar" -C "$out/classes" .
 
 echo "== packing $app/hello.exe"
-dist/plmpack build "$example/hello.toml" --stub dist/launcher.exe -o "$app/hello.exe"
+# The stub (launcher.exe, for a GUI application) and the product runtime
+# that goes inside hello.exe come from dist/, beside the packer.
+dist/plmpack build "$example/hello.toml" -o "$app/hello.exe"
 dist/plmpack verify "$app/hello.exe"
 
 # The installation: what a user copies to a Windows machine, with the test
 # runtime standing in for a JRE in jre\ beside the executable.
-cp dist/runtime/twlruntime.jar "$example/hello.vmoptions" "$example/site.vmoptions" "$app/"
+cp "$example/hello.vmoptions" "$example/site.vmoptions" "$app/"
 cp -r dist/testruntime "$app/jre"
 rm -f "$app/jre/bin/server/testjvm-transcript.txt"
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "plmpack/plmpack.h"
+
 namespace plmpack::detail {
 
 // An included file's name: one file name, optionally below one folder
@@ -11,5 +13,10 @@ bool checkIncludedName(const std::string& name, std::string& error);
 
 // Path text as given by the user (UTF-8) joined the way the host expects.
 std::string joinPath(const std::string& base, const std::string& relative);
+
+// The version block's texts that were not given: the application's name
+// as product and description, the executable's file name, version "1.0".
+void fillVersionDefaults(VersionInfo& info, const std::string& name, const std::string& version,
+                         const std::string& outputName);
 
 }  // namespace plmpack::detail

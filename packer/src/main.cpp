@@ -1,6 +1,7 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
 // what a built launcher carries, or check that it is complete.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,35 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// The folder of this program: the stubs and runtime/ lie beside it in dist/.
+std::string packerDir() {
+    std::error_code ec;
+#ifdef _WIN32
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size()) return "";
+    path.resize(n);
+    return std::filesystem::path(path).parent_path().u8string();
+#else
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().u8string();
+#endif
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"Writes the launcher data block into a launcher stub, or reads it back."};
+    app.set_version_flag("--version", "plmpack " PLMPACK_VERSION);
     app.require_subcommand(1);
 
     std::string configPath, stubPath, outPath, exePath, extractDir;
-    CLI::App* build = app.add_subcommand("build", "Build a launcher executable");
+    CLI::App* build = app.add_subcommand(
+        "build", "Build a launcher executable; the shortest configuration:\n"
+                 "  [application]\n  main_class = \"com.acme.Main\"\n  class_path = [\"acme.jar\"]\n"
+                 "(every key: docs/packer.md)");
     build->add_option("config", configPath, "Configuration file (TOML)")->required();
-    build->add_option("--stub", stubPath, "Launcher stub executable")->required();
+    build->add_option("--stub", stubPath,
+                      std::string("Launcher stub executable (default: ") + plmpack::guiStubName +
+                          " or, for kind \"console\", " + plmpack::consoleStubName + ", beside plmpack)");
     build->add_option("-o,--output", outPath, "Executable to write")->required();
 
     CLI::App* dump = app.add_subcommand(
@@ -45,7 +67,7 @@ int run(int argc, char** argv) {
 
     std::string error;
     if (build->parsed()) {
-        if (!plmpack::buildFromFiles(configPath, stubPath, outPath, error)) return fail(error);
+        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir()}, error)) return fail(error);
         return 0;
     }
     std::vector<uint8_t> exe;

@@ -3,6 +3,7 @@
 #include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "plmpack/plmpack.h"
+#include "structured.h"
 
 namespace plmpack {
 
@@ -74,9 +75,39 @@ const std::u16string* LauncherConfig::message(int id) const {
     return nullptr;
 }
 
+namespace {
+
+// The defaults that depend on the application: its name as the title of
+// every error box, and for "no Java found" the versions it needs.
+std::u16string applicationMessage(const LauncherConfig& config, int id, const wchar_t* tableText) {
+    const std::string* name = config.get(ConfigKey::app_name);
+    const std::string app = name && !name->empty() ? *name : "This application";
+    const std::string* min = config.get(ConfigKey::min_java_version);
+    const std::string* max = config.get(ConfigKey::max_java_version);
+    const std::string range = detail::describeVersionRange(min ? *min : "", max ? *max : "");
+    std::string text;
+    switch (id) {
+        case MessageId::error_title:
+            if (!name || name->empty()) return fromWide(tableText);
+            text = *name;
+            break;
+        case MessageId::no_jvm:
+        case MessageId::no_jvm_bitness:
+            text = app + " needs " + range + (id == MessageId::no_jvm_bitness ? " ({0}-bit)" : "") +
+                   ", but no suitable Java runtime was found on this computer.\nPlease install one "
+                   "and start " + (name && !name->empty() ? *name : "it") + " again.";
+            break;
+        default:
+            return fromWide(tableText);
+    }
+    return u16(text);
+}
+
+}  // namespace
+
 void LauncherConfig::addDefaultMessages() {
 #define PLMPACK_ADD_DEFAULT(name, id, text) \
-    if (!message(id)) messages.emplace_back(id, fromWide(text));
+    if (!message(id)) messages.emplace_back(id, applicationMessage(*this, id, text));
     LAUNCHER_MESSAGES(PLMPACK_ADD_DEFAULT)
 #undef PLMPACK_ADD_DEFAULT
     std::stable_sort(messages.begin(), messages.end(),

@@ -67,7 +67,7 @@ TEST_F(JvmSearch, ExampleSequenceVisitsItsSourcesInOrder) {
               4);
     EXPECT_EQ(order[order.size() - 2], "Search sequence finished");
     EXPECT_EQ(order.back(), "ERROR: No JVM found");
-    EXPECT_NE(r.err.find("64-bit JDK or JRE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("needs Java (64-bit), but no suitable Java runtime was found"), std::string::npos) << r.err;
 }
 
 TEST_F(JvmSearch, UnknownLettersAreLoggedAndSkipped) {
@@ -111,7 +111,7 @@ TEST_F(JvmSearch, EachFailureShowsTheMessageOfItsSource) {
     } cases[] = {
         {"location", "Aruntime", "The JVM found at runtime is damaged."},
         {"environment", "EMY_JAVA", "The MY_JAVA environment variable does not\npoint to a working 64-bit JDK or JRE."},
-        {"nothing", "Anowhere", "64-bit JDK or JRE"},
+        {"nothing", "Anowhere", "needs Java (64-bit), but no suitable Java runtime was found"},
     };
     for (const Case& c : cases) {
         InstallDir d;

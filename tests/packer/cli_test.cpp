@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/image_fixtures.h"
 #include "test_support.h"
@@ -72,10 +73,11 @@ protected:
 TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
     struct Case {
         const char* name;
-        const char* toml;
+        std::string toml;
         const char* stub;
         const char* message;
     };
+    const std::string minimal = testsupport::minimalFlatToml;
     const Case cases[] = {
         {"unknown key", "[config]\napp_nmae = \"x\"\n", "stub.exe",
          "app.toml: line 2: unknown configuration key 'app_nmae'"},
@@ -87,13 +89,13 @@ TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
         {"missing splash", "[resources]\nsplash = \"gone.png\"\n", "stub.exe", "resources splash: cannot open"},
         {"two directory levels", "[[include]]\nsource = \"a.jar\"\nname = \"lib\\\\ext\\\\a.jar\"\n", "stub.exe",
          "included file name 'lib\\ext\\a.jar' has more than one directory level"},
-        {"stub is no executable", "[config]\napp_type = 0\n", "not-a-stub.exe",
+        {"stub is no executable", minimal + "app_type = 0\n", "not-a-stub.exe",
          "not-a-stub.exe: not an executable: no MZ header"},
-        {"stub is no executable, splash switched on", "[config]\nsplash = true\nsplash_native = true\n",
+        {"stub is no executable, splash switched on", minimal + "splash = true\nsplash_native = true\n",
          "not-a-stub.exe", "not-a-stub.exe: not an executable: no MZ header"},
-        {"splash switched on without an image", "[config]\nsplash = true\nsplash_native = true\n", "stub.exe",
+        {"splash switched on without an image", minimal + "splash = true\nsplash_native = true\n", "stub.exe",
          "app.toml: 'splash' and 'splash_native' are set, but there is no splash image"},
-        {"stub missing", "[config]\napp_type = 0\n", "gone.exe", "cannot open 'gone.exe': no such file"},
+        {"stub missing", minimal + "app_type = 0\n", "gone.exe", "cannot open 'gone.exe': no such file"},
         {"TOML syntax", "[config\n", "stub.exe", "app.toml: line 1:"},
         {"unknown resources key", "[resources]\nexecution = \"asInvoker\"\n", "stub.exe",
          "unknown key 'execution' in 'resources'"},
@@ -114,8 +116,7 @@ TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
 }
 
 TEST_F(Cli, BuildThenVerifyAndDump) {
-    write(dir.file("app.toml"), std::string(R"(
-[config]
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string(R"(
 app_type = 0
 [[include]]
 source = "a.jar"
@@ -140,16 +141,22 @@ product_name = "Example"
 
     r = run("dump app.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"[config]\napp_type = 0\n", "name = \"lib\\\\a.jar\"\n", "#   lib\\a.jar: 4 bytes\n",
+    for (const char* text : {"\nkind = \"console\"\n", "name = \"lib\\\\a.jar\"\n", "#   lib\\a.jar: 4 bytes\n",
                              "RT_RCDATA       10000   1033", "splash image, PNG", "RT_GROUP_ICON   1       1033",
                              "4 images", "file 4.5.6.7", "ProductName \"Example\"", "dpiAware true\n",
                              "execution level asInvoker"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n---\n" << r.out;
     // The dump stays a configuration file: next to the extracted files it builds
-    // the same block again (the resources are comments only).
+    // the same block again. The resources are comments only, so the splash
+    // image that switched the splash screen on is named again, as the build asks.
     r = run("dump app.exe --extract out");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    write(dir.file("out/app.toml"), r.out);
+    const std::string dumped = r.out;
+    write(dir.file("out/app.toml"), dumped);
+    r = run("build out/app.toml --stub stub.exe -o again.exe");
+    EXPECT_NE(r.err.find("there is no splash image: add splash = \"IMAGE\" to [resources]"), std::string::npos)
+        << r.err;
+    write(dir.file("out/app.toml"), dumped + "[resources]\nsplash = \"../splash.png\"\n");
     r = run("build out/app.toml --stub stub.exe -o again.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     plmpack::LauncherConfig first, again;
@@ -162,7 +169,7 @@ product_name = "Example"
 }
 
 TEST_F(Cli, VerifyFailsOnIncompleteFiles) {
-    write(dir.file("app.toml"), std::string("[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n"));
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n");
     ASSERT_EQ(run("build app.toml --stub stub.exe -o app.exe").exitCode, 0);
     std::vector<uint8_t> exe;
     std::string error;
@@ -211,8 +218,9 @@ TEST_F(Cli, ExampleApplicationPacks) {
     r = run("dump hello.exe");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* text : {"main_class = \"com.example.hello.Hello\"\n",
-                             "class_path = \"A1hello.jar;A1twlruntime.jar\"\n",
-                             "jvm_search_sequence = \"B.\\\\jre;", "read_vmoptions_file = true\n",
+                             "class_path = [\"hello.jar\"]\n", "kind = \"gui\"\n",
+                             "search = [{ bundled = \"jre\" }, ", "vmoptions_file = true\n",
+                             "name = \"twlruntime.jar\"\n",
                              "single_instance = true\n", "splash = true\n", "splash_native = true\n",
                              "RT_GROUP_ICON   1       1033", "RT_RCDATA       10000   1033", "splash image, PNG",
                              "file 1.0.0.0", "ProductName \"Hello\""})
@@ -223,6 +231,118 @@ TEST_F(Cli, ExampleApplicationPacks) {
     for (const char* file : {"/src/com/example/hello/Hello.java", "/hello.vmoptions", "/site.vmoptions"})
         EXPECT_TRUE(std::filesystem::is_regular_file(example + file)) << file;
     EXPECT_NE(readText(example + "/hello.vmoptions").find("\n-include-options site.vmoptions\n"), std::string::npos);
+}
+
+// The mistakes a new user makes, each through the command line: refused
+// before anything is written, with the file, the line and the fix.
+TEST_F(Cli, FirstTryMistakesNameTheFix) {
+    struct Case {
+        const char* name;
+        std::string toml;
+        const char* message;
+    };
+    const std::string app = "[application]\nmain_class = \"com.acme.Main\"\nruntime_jar = false\n";
+    const Case cases[] = {
+        {"class path without its letters", "[config]\nmain_class = \"a.B\"\nclass_path = \"acme.jar\"\n",
+         "app.toml: line 3: 'class_path': class path entry 'acme.jar' does not start with a type letter"},
+        {"class path as an array in [config]", "[config]\nclass_path = [\"acme.jar\"]\n",
+         "must be a string, not an array: a list goes into [application] class_path = [...]"},
+        {"search entry without its letter", app + "class_path = [\"a.jar\"]\n[config]\njvm_search_sequence = '.\\jre'\n",
+         "app.toml: line 6: 'jvm_search_sequence': search entry '.\\jre' does not start with a type letter"},
+        {"empty file", "", "app.toml: the configuration is empty"},
+        {"no main class", "[application]\nclass_path = [\"a.jar\"]\nruntime_jar = false\n",
+         "app.toml: no main class: add main_class = \"com.example.Main\" to [application]"},
+        {"no class path", app, "app.toml: the class path is empty"},
+        {"product kind", app + "class_path = [\"a.jar\"]\n[config]\nproduct_kind = \"x\"\n",
+         "line 6: 'product_kind': product kind 'x' must be"},
+        {"path in a basic string", app + "class_path = [\"a.jar\"]\nvm_options = [\"-Dacme.dir=C:\\Program Files\\Acme\"]\n",
+         "app.toml: line 5: Error while parsing string: unknown escape sequence '\\P': in a basic string"},
+        {"misspelt key", app + "clas_path = [\"a.jar\"]\n", "line 4: unknown key 'clas_path' in [application] (did you mean 'class_path'?)"},
+        {"UTF-16 file", std::string("\xFF\xFE[\0a\0", 6), "app.toml: the file is UTF-16"},
+        {"error log switch without a file", app + "class_path = [\"a.jar\"]\n[config]\nerror_log_enabled = true\n",
+         "line 6: 'error_log_enabled' does nothing on its own: set error_log_file too"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(dir.file("app.toml"), c.toml);
+        const CliResult r = run("build app.toml --stub stub.exe -o app.exe");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
+    }
+}
+
+// Without --stub the packer takes the stub for the application's kind from
+// its own folder, and the runtime jar from runtime/ there, as in dist/.
+TEST_F(Cli, StubAndRuntimeComeFromThePackersFolder) {
+    std::filesystem::create_directories(dir.file("dist/runtime"));
+    std::filesystem::copy_file(PLMPACK_EXE, dir.file("dist/plmpack"));
+    std::vector<uint8_t> gui = testsupport::launcherLikeStub(), console = gui;
+    testsupport::put16(gui, testsupport::imageOptional + 68, 2);      // Windows GUI
+    testsupport::put16(console, testsupport::imageOptional + 68, 3);  // Windows console
+    write(dir.file("dist/launcher.exe"), gui);
+    write(dir.file("dist/runtime/twlruntime.jar"), std::string("PK\x03\x04 runtime", 12));
+    const std::string packer = quote(dir.file("dist/plmpack"));
+    auto runPacker = [&](const std::string& arguments) {
+        const std::string command = "cd " + quote(dir.str()) + " && " + packer + " " + arguments + " >run.out 2>run.err";
+        const int status = std::system(command.c_str());
+        return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(dir.file("run.out")),
+                         readText(dir.file("run.err"))};
+    };
+    const std::string base = "[application]\nmain_class = \"com.acme.Main\"\nclass_path = [\"acme.jar\"]\n";
+
+    write(dir.file("gui.toml"), base);
+    CliResult r = runPacker("build gui.toml -o gui.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<uint8_t> exe;
+    std::string error;
+    ASSERT_TRUE(plmpack::readFile(dir.file("gui.exe"), exe, error));
+    EXPECT_EQ(testsupport::get32(exe, testsupport::imageOptional + 68) & 0xFFFF, 2u);
+    plmpack::LauncherConfig c;
+    ASSERT_TRUE(plmpack::decodeExecutable(exe, c, error)) << error;
+    EXPECT_EQ(*c.get(ConfigKey::app_type), "1");
+    ASSERT_EQ(c.includedFiles.size(), 1u);
+    EXPECT_EQ(c.includedFiles[0].name, "twlruntime.jar");
+    EXPECT_EQ(c.includedFiles[0].content.size(), 12u);
+
+    // The console stub is a file of its own; missing, the message names it.
+    write(dir.file("console.toml"), base + "kind = \"console\"\n");
+    r = runPacker("build console.toml -o console.exe");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the console stub launcherc.exe is not beside the packer ('" + dir.file("dist/launcherc.exe") +
+                         "'): build it (make dist) or give --stub"),
+              std::string::npos)
+        << r.err;
+    write(dir.file("dist/launcherc.exe"), console);
+    r = runPacker("build console.toml -o console.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(plmpack::readFile(dir.file("console.exe"), exe, error));
+    EXPECT_EQ(testsupport::get32(exe, testsupport::imageOptional + 68) & 0xFFFF, 3u);
+
+    // A GUI stub cannot report errors on standard error.
+    r = runPacker("build console.toml --stub dist/launcher.exe -o console.exe");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("is a GUI program, but this configuration sends errors to standard error"), std::string::npos)
+        << r.err;
+
+    // The runtime jar can be switched off or named.
+    write(dir.file("own.jar"), std::string("PK\x03\x04 own", 8));
+    write(dir.file("gui.toml"), base + "runtime_jar = \"own.jar\"\n");
+    ASSERT_EQ(runPacker("build gui.toml -o gui.exe").exitCode, 0);
+    ASSERT_TRUE(plmpack::readFile(dir.file("gui.exe"), exe, error) && plmpack::decodeExecutable(exe, c, error));
+    ASSERT_EQ(c.includedFiles.size(), 1u);
+    EXPECT_EQ(c.includedFiles[0].content.size(), 8u);
+    write(dir.file("gui.toml"), base + "runtime_jar = false\n");
+    ASSERT_EQ(runPacker("build gui.toml -o gui.exe").exitCode, 0);
+    ASSERT_TRUE(plmpack::readFile(dir.file("gui.exe"), exe, error) && plmpack::decodeExecutable(exe, c, error));
+    EXPECT_TRUE(c.includedFiles.empty());
+}
+
+TEST_F(Cli, TellsItsVersion) {
+    const CliResult r = run("--version");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("plmpack ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find_first_of("0123456789"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(BuildFromFiles, CarriesIncludedFilesAndRebuildsFromTheDump) {
     write(dir.file("app.toml"),
-          "[config]\napp_name = \"App\"\n"
+          testsupport::minimalFlatToml + "app_name = \"App\"\n"
           "[[include]]\nsource = \"jars/a.jar\"\nname = \"lib\\\\a.jar\"\n"
           "[[include]]\nsource = \"b.txt\"\nname = \"b.txt\"\n");
     std::string error;
@@ -77,15 +77,16 @@ TEST_F(BuildFromFiles, CarriesIncludedFilesAndRebuildsFromTheDump) {
         << dumped;
     EXPECT_EQ(dumped.find("included_file"), std::string::npos) << dumped;
     write(dir.file("out/app.toml"), dumped);
+    // The same output name gives the same version block, so the whole file is the same.
     ASSERT_TRUE(plmpack::buildFromFiles(dir.file("out/app.toml"), dir.file("stub.exe"),
-                                        dir.file("again.exe"), error))
+                                        dir.file("out/app.exe"), error))
         << error;
-    EXPECT_EQ(read(dir.file("again.exe")), exe);
+    EXPECT_EQ(read(dir.file("out/app.exe")), exe);
 }
 
 TEST_F(BuildFromFiles, FailuresLeaveNoOutput) {
     struct Case {
-        const char* toml;  // nullptr: no configuration file at all
+        const char* toml;  // nullptr: no configuration file at all; "": a minimal one
         const char* stub;
         const char* error;
     };
@@ -107,7 +108,7 @@ TEST_F(BuildFromFiles, FailuresLeaveNoOutput) {
     for (const auto& c : cases) {
         std::error_code ec;
         std::filesystem::remove(dir.file("app.toml"), ec);
-        if (c.toml) write(dir.file("app.toml"), c.toml);
+        if (c.toml) write(dir.file("app.toml"), *c.toml ? std::string(c.toml) : testsupport::minimalFlatToml);
         const size_t before = fileCount(dir);
         std::string error;
         EXPECT_FALSE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file(c.stub),

@@ -126,8 +126,7 @@ TEST_F(Resources, TomlMistakesGetClearMessages) {
 }
 
 TEST_F(Resources, BuiltExecutableCarriesResourcesBlockAndFiles) {
-    write(dir.file("app.toml"), std::string(R"(
-[config]
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string(R"(
 app_name = "App"
 [[include]]
 source = "a.jar"
@@ -208,7 +207,7 @@ TEST_F(Resources, StubSignatureEntryIsCleared) {
 }
 
 TEST_F(Resources, SplashKeysWithoutImageAreRefused) {
-    const std::string keys = "[config]\nsplash = true\nsplash_native = true\n";
+    const std::string keys = testsupport::minimalFlatToml + "splash = true\nsplash_native = true\n";
     write(dir.file("app.toml"), keys);
     std::string error;
     EXPECT_FALSE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error));
@@ -218,7 +217,7 @@ TEST_F(Resources, SplashKeysWithoutImageAreRefused) {
 
     // With an image, or with one switch off, the build goes through.
     for (const std::string& toml : {keys + "[resources]\nsplash = \"splash.png\"\n",
-                                    std::string("[config]\nsplash = true\nsplash_native = false\n")}) {
+                                    testsupport::minimalFlatToml + "splash = true\nsplash_native = false\n"}) {
         write(dir.file("app.toml"), toml);
         EXPECT_TRUE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error))
             << toml << error;

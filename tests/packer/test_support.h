@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+// The least a build accepts, in the flat form (which adds no runtime jar).
+inline const std::string minimalFlatToml =
+    "[config]\nmain_class = \"com.example.Main\"\nclass_path = \"A1app.jar\"\n";
+
 struct Section {
     uint32_t rawPointer;
     uint32_t rawSize;

@@ -27,7 +27,7 @@ splash = 2
 app_type = 1
 splash_line1_x = -20
 main_class = "com.example.Main"
-vm_options = "-Xmx512m\t-Dtab=1\nsecond line"
+vm_options = "-Xmx512m\t-Dtab=1\n-Dsecond=line"
 "99999" = "raw value"
 "102" = "yes"
 
@@ -67,7 +67,7 @@ TEST(ConfigFromToml, StoresEveryKindOfValue) {
         {107, "1"},
         {108, "2"},  // a Bool key also takes integers
         {122, "com.example.Main"},
-        {123, "-Xmx512m\t-Dtab=1\nsecond line"},
+        {123, "-Xmx512m\t-Dtab=1\n-Dsecond=line"},
         {10005, "1"},
         {10109, "-20"},
         {10200, "2"},
@@ -80,7 +80,7 @@ TEST(ConfigFromToml, StoresEveryKindOfValue) {
     EXPECT_EQ(c.entries, expected);
 
     // Every default message plus the extra one, sorted by id.
-    ASSERT_EQ(c.messages.size(), 22u);
+    ASSERT_EQ(c.messages.size(), 23u);
     EXPECT_EQ(c.messages.front(), std::make_pair(1000, std::u16string(u"Fehler \u2713 \U0001F600")));
     EXPECT_EQ(*c.message(MessageId::ok), u"Ok");
     EXPECT_EQ(c.messages.back(), std::make_pair(1099, std::u16string(u"extra message")));
@@ -149,9 +149,9 @@ TEST(ConfigFromToml, ErrorsCarryTheLineNumber) {
 TEST(ConfigFromToml, DefaultMessagesCanBeSwitchedOff) {
     const LauncherConfig all = parse("");
     EXPECT_TRUE(all.entries.empty());
-    ASSERT_EQ(all.messages.size(), 21u);
+    ASSERT_EQ(all.messages.size(), 22u);
     EXPECT_EQ(all.messages[0], std::make_pair(1000, std::u16string(u"Error")));
-    EXPECT_EQ(all.messages[20].first, 1020);
+    EXPECT_EQ(all.messages[21].first, 1021);
 
     const LauncherConfig none = parse("[messages]\ndefaults = false\n");
     EXPECT_TRUE(none.messages.empty());
@@ -189,7 +189,7 @@ TEST(ConfigToToml, WritesReadableNamesAndRawIdsWhereNeeded) {
         "splash_line1_x = -20\n",
         "\"102\" = \"yes\"\n",
         "\"99999\" = \"raw value\"\n",
-        "vm_options = \"-Xmx512m\\t-Dtab=1\\nsecond line\"\n",
+        "vm_options = \"-Xmx512m\\t-Dtab=1\\n-Dsecond=line\"\n",
         "[[version_options]]\nprefix = \"1.8\"\noptions = \"-Xmx1g\"\n",
         "error_title = \"Fehler \xE2\x9C\x93 \xF0\x9F\x98\x80\"\n",
         "[[language_set]]\ncode = \"\"\n[language_set.messages]\nok = \"always\"\n",

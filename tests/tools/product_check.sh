@@ -31,11 +31,16 @@ printf 'PK\003\004 an archive' >a.jar
 # A Java home beside the executables: the stand-in java.exe and the test JVM.
 mkdir -p jre/bin/server
 cp "$bin/testruntime-java.exe" jre/bin/java.exe
+cp "$bin/testruntime-java.exe" jre/bin/javaw.exe
 cp "$bin/testruntime-jvm.dll" jre/bin/server/jvm.dll
 cat >app.toml <<'EOF'
 [config]
-app_type = 0
+app_name = "Example"
+app_type = 1
+main_class = "com.example.Main"
+class_path = "A0a.jar"
 jvm_search_sequence = "B.\\jre"
+splash = false
 [[include]]
 source = "a.jar"
 name = "lib\\a.jar"

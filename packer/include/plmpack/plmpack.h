@@ -246,10 +246,27 @@ std::string describeExecutable(const Inspection& inspection);
 
 // ---- TOML ----
 
+// What `plmpack build` adds to reading a configuration file.
+struct TomlOptions {
+    // Refuse what cannot make a working launcher (an empty file, no main
+    // class, no class path, switches without what they need) and fill in
+    // the defaults: a GUI application, the default search, the name, the
+    // splash switches, the product runtime jar, the version block.
+    bool build = false;
+    // The product runtime jar that [application] includes unless
+    // `runtime_jar` says otherwise; empty: none is known.
+    std::string runtimeJar;
+    // The executable's file name ("acme.exe"): the default name and the
+    // version block's original file name.
+    std::string outputName;
+};
+
 // Parses the configuration file text. Relative include sources are resolved
 // against `baseDir`. The result is canonical: entries and messages sorted by id.
 bool configFromToml(const std::string& tomlText, const std::string& baseDir,
                     LauncherConfig& out, std::string& error);
+bool configFromToml(const std::string& tomlText, const std::string& baseDir,
+                    const TomlOptions& options, LauncherConfig& out, std::string& error);
 
 // The TOML form of a configuration; configFromToml of it gives the same
 // configuration back (included files are named with `source` = their name
@@ -276,6 +293,21 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& data, std::s
 // On failure nothing is written.
 bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
                     const std::string& outPath, std::string& error);
+
+struct BuildOptions {
+    // Empty: the stub for the application's kind from `packerDir`
+    // (launcher.exe for a GUI application, launcherc.exe for a console one).
+    std::string stubPath;
+    // The packer's own folder: the stubs and runtime/twlruntime.jar.
+    std::string packerDir;
+};
+bool buildFromFiles(const std::string& tomlPath, const std::string& outPath,
+                    const BuildOptions& options, std::string& error);
+
+// The file names the packer looks for in its own folder.
+constexpr const char* guiStubName = "launcher.exe";
+constexpr const char* consoleStubName = "launcherc.exe";
+constexpr const char* runtimeJarPath = "runtime/twlruntime.jar";
 // Writes every included file below `dir` (using the name's directory level).
 bool extractIncludedFiles(const LauncherConfig& config, const std::string& dir, std::string& error);
 

@@ -1,0 +1,316 @@
+#include "structured.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace plmpack::detail {
+
+const char* const kDefaultSearch = "B.\\jre;EJAVA_HOME;V;Y;";
+
+namespace {
+
+size_t takeQuoted(const std::string& text, size_t quote, size_t start, char quoteChar,
+                  std::vector<std::string>& out) {
+    const size_t close = text.find(quoteChar, quote + 1);
+    const size_t end = close == std::string::npos ? text.size() : close;
+    out.push_back(text.substr(start, quote - start) + text.substr(quote + 1, end - quote - 1));
+    if (close == std::string::npos) return text.size();
+    size_t next = close + 1;
+    if (next < text.size() && text[next] == ' ') ++next;
+    return next;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<long> versionNumbers(const std::string& text) {
+    std::vector<long> numbers;
+    long current = -1;
+    for (char c : text) {
+        if (isDigit(c)) {
+            current = (current < 0 ? 0 : current) * 10 + (c - '0');
+            if (current > 1000000000L) current = 1000000000L;
+        } else if (current >= 0) {
+            numbers.push_back(current);
+            current = -1;
+        }
+    }
+    if (current >= 0) numbers.push_back(current);
+    return numbers;
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> splitOptionLine(const std::string& text) {
+    std::vector<std::string> out;
+    const size_t npos = std::string::npos;
+    size_t p = 0;
+    while (p < text.size()) {
+        if (text[p] == ' ') {
+            ++p;
+            continue;
+        }
+        const size_t dq = text.find('"', p);
+        const size_t sq = text.find('\'', p);
+        const size_t blank = text.find(' ', p);
+        if (blank != npos && (dq == npos || blank < dq) && (sq == npos || blank < sq)) {
+            out.push_back(text.substr(p, blank - p));
+            p = blank + 1;
+        } else if (dq != npos && (sq == npos || dq < sq)) {
+            p = takeQuoted(text, dq, p, '"', out);
+        } else if (sq != npos) {
+            p = takeQuoted(text, sq, p, '\'', out);
+        } else {
+            out.push_back(text.substr(p));
+            break;
+        }
+    }
+    return out;
+}
+
+bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std::string& error) {
+    std::string line;
+    for (const std::string& item : items) {
+        const bool dq = item.find('"') != std::string::npos;
+        const bool sq = item.find('\'') != std::string::npos;
+        if (dq && sq) {
+            error = "'" + item + "' holds both kinds of quote (\" and '); the launcher cannot "
+                    "receive it as one item: drop one of them";
+            return false;
+        }
+        if (!line.empty()) line += ' ';
+        if (dq) {
+            line += "'" + item + "'";
+        } else if (sq || item.empty() || item.find(' ') != std::string::npos) {
+            line += "\"" + item + "\"";
+        } else {
+            line += item;
+        }
+    }
+    out = std::move(line);
+    return true;
+}
+
+bool checkVmOptions(const std::vector<std::string>& options, std::string& error) {
+    for (const std::string& option : options) {
+        if (!option.empty() && (option[0] == '-' || option[0] == '$')) continue;
+        error = "'" + option + "' is not a JVM option (those start with '-'): an option that holds "
+                "a blank is one item of [application] vm_options = [...], or is quoted in [config]";
+        return false;
+    }
+    return true;
+}
+
+std::string encodeClassPath(const std::vector<ClassPathEntry>& entries) {
+    std::string text;
+    for (const ClassPathEntry& e : entries) {
+        if (!text.empty()) text += ';';
+        text += e.type;
+        text += e.required ? '1' : '0';
+        text += e.value;
+    }
+    return text;
+}
+
+bool decodeClassPath(const std::string& text, std::vector<ClassPathEntry>& out, std::string& error) {
+    std::vector<ClassPathEntry> entries;
+    for (const std::string& piece : splitList(text)) {
+        const char type = piece[0];
+        if (type != 'A' && type != 'D' && type != 'E' && type != 'S') {
+            error = "class path entry '" + piece +
+                    "' does not start with a type letter (A file or folder, E environment "
+                    "variable, S all jars of a folder) and a required flag (1 or 0), e.g. 'A1" +
+                    piece + "'; or use [application] class_path = [\"" + piece + "\"]";
+            return false;
+        }
+        if (piece.size() < 3 || (piece[1] != '0' && piece[1] != '1')) {
+            error = "class path entry '" + piece + "' needs a required flag (1 or 0) and a value "
+                    "after its type letter, e.g. '" + std::string(1, type) + "1app.jar'";
+            return false;
+        }
+        entries.push_back({type, piece[1] == '1', piece.substr(2)});
+    }
+    out = std::move(entries);
+    return true;
+}
+
+std::string encodeSearch(const std::vector<SearchEntry>& entries) {
+    std::string text;
+    for (const SearchEntry& e : entries) text += std::string(1, e.type) + e.value + ";";
+    return text;
+}
+
+bool decodeSearch(const std::string& text, std::vector<SearchEntry>& out, std::string& error) {
+    static const std::string letters = "ABERSVY";
+    std::vector<SearchEntry> entries;
+    for (const std::string& piece : splitList(text)) {
+        const char type = piece[0];
+        if (letters.find(type) == std::string::npos) {
+            error = "search entry '" + piece + "' does not start with a type letter (B bundled "
+                    "folder, A or R folder, E environment variable, S java.exe on PATH, V installed "
+                    "runtimes of current vendors, Y registry)";
+            if (type == '.' || type == '\\' || (piece.size() > 1 && piece[1] == ':'))
+                error += ": a folder beside the executable is 'B" + piece + "', or use [java] search = [{ bundled = '" + piece + "' }]";
+            return false;
+        }
+        const std::string value = piece.substr(1);
+        if (value.empty() && type != 'S' && type != 'V' && type != 'Y') {
+            error = "search entry '" + piece + "' needs a " +
+                    (type == 'E' ? "variable name" : "folder") + " after its letter";
+            return false;
+        }
+        entries.push_back({type, value});
+    }
+    out = std::move(entries);
+    return true;
+}
+
+std::string bundledFolder(const std::string& path) {
+    const bool absolute = path.size() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'));
+    if (absolute || path.rfind(".\\", 0) == 0 || path.rfind("..\\", 0) == 0 || path == "." || path == "..")
+        return path;
+    return ".\\" + path;
+}
+
+bool checkJavaVersion(const std::string& text, std::string& error) {
+    bool digit = false;
+    bool ok = !text.empty() && isDigit(text[0]);
+    for (char c : text) {
+        if (isDigit(c)) {
+            digit = true;
+        } else if (c == '.' || c == '_' || c == '-' || c == '+') {
+            ok = ok && digit;
+            digit = false;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && digit) return true;
+    error = "'" + text + "' is not a Java version: write numbers separated by dots, such as \"11\", "
+            "\"17.0.2\" or \"1.8\" (Java 8 and older report themselves as 1.x)";
+    return false;
+}
+
+bool versionRangeUsable(const std::string& min, const std::string& max) {
+    const std::vector<long> a = versionNumbers(min), b = versionNumbers(max);
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i]) return a[i] < b[i];
+    }
+    return true;
+}
+
+std::string describeVersionRange(const std::string& min, const std::string& max) {
+    if (!min.empty() && !max.empty())
+        return min == max ? "Java " + min : "Java " + min + " to " + max;
+    if (!min.empty()) return "Java " + min + " or later";
+    if (!max.empty()) return "Java up to " + max;
+    return "Java";
+}
+
+bool checkMainClass(const std::string& name, std::string& error) {
+    std::string hint;
+    if (name.size() > 6 && name.compare(name.size() - 6, 6, ".class") == 0)
+        hint = name.substr(0, name.size() - 6);
+    else if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        hint = name;
+    std::replace(hint.begin(), hint.end(), '/', '.');
+    std::replace(hint.begin(), hint.end(), '\\', '.');
+    bool ok = !name.empty() && hint.empty();
+    bool partStart = true;
+    for (unsigned char c : name) {
+        const bool letter = std::isalpha(c) || c == '_' || c == '$' || c >= 0x80;
+        if (c == '.') {
+            ok = ok && !partStart;
+            partStart = true;
+        } else if (letter || (std::isdigit(c) && !partStart)) {
+            partStart = false;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && !partStart) return true;
+    error = "main class '" + name + "' is not a Java class name: write the class's full name "
+            "with dots, such as \"com.acme.Main\"";
+    if (!hint.empty()) error += " (here \"" + hint + "\")";
+    return false;
+}
+
+bool checkDownloadUrl(const std::string& url, std::string& error) {
+    std::string lower = url;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    size_t host = 0;
+    if (lower.rfind("https://", 0) == 0) host = 8;
+    if (lower.rfind("http://", 0) == 0) host = 7;
+    bool ok = host != 0 && url.size() > host && url[host] != '/';
+    for (unsigned char c : url) ok = ok && c > 0x20 && c != 0x7F;
+    if (ok) return true;
+    error = "download address '" + url + "' must be an http:// or https:// address without "
+            "blanks, such as \"https://adoptium.net/\"";
+    return false;
+}
+
+std::string nearestName(const std::string& name, const std::vector<std::string>& known) {
+    std::string best;
+    size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
+    for (const std::string& k : known) {
+        const size_t d = editDistance(name, k);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+std::string didYouMean(const std::string& name, const std::vector<std::string>& known) {
+    const std::string best = nearestName(name, known);
+    return best.empty() ? std::string() : " (did you mean '" + best + "'?)";
+}
+
+bool checkPathText(const std::string& what, const std::string& value, std::string& error) {
+    static const struct {
+        char c;
+        const char* name;
+        const char* escape;
+    } controls[] = {{'\t', "a tab", "\\t"}, {'\n', "a line feed", "\\n"}, {'\b', "a backspace", "\\b"},
+                    {'\f', "a form feed", "\\f"}, {'\r', "a carriage return", "\\r"}};
+    for (const auto& c : controls) {
+        if (value.find(c.c) == std::string::npos) continue;
+        error = what + " holds " + c.name + " (" + c.escape +
+                "): a Windows path in a basic string \"...\" treats each backslash as an escape; "
+                "write it as a literal string 'C:\\dir' or double the backslashes \"C:\\\\dir\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plmpack::detail

@@ -1,0 +1,72 @@
+// The structured configuration's values and the block texts they stand for:
+// option lines, class-path entries, search sequences, Java versions. Pure
+// text logic, shared by the TOML reader, the dump and the build checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plmpack::detail {
+
+// The launcher's tokenizer (blanks separate, a quoted piece joins the text
+// before it, no escapes), so that the packer can check what arrives.
+std::vector<std::string> splitOptionLine(const std::string& text);
+
+// One token per item, separated by blanks: an item with a blank or a single
+// quote goes in double quotes, one with a double quote in single quotes.
+// Fails for an item that holds both kinds of quote and so cannot arrive whole.
+bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std::string& error);
+
+// Every JVM option starts with '-' (or is a ${VARIABLE} that expands to
+// options); anything else is a piece of an option split at a blank.
+bool checkVmOptions(const std::vector<std::string>& options, std::string& error);
+
+// A class-path entry of key 121: 'A' file or folder, 'E' environment
+// variable, 'S' every jar and zip of a folder; required or optional.
+struct ClassPathEntry {
+    char type = 'A';
+    bool required = true;
+    std::string value;
+};
+std::string encodeClassPath(const std::vector<ClassPathEntry>& entries);
+// Also the check of a flat key 121: every entry needs a type letter (A, D, E,
+// S), a required flag and a value.
+bool decodeClassPath(const std::string& text, std::vector<ClassPathEntry>& out, std::string& error);
+
+// An entry of the search sequence, key 128: a type letter and its text.
+struct SearchEntry {
+    char type = 'B';
+    std::string value;
+};
+// "B.\jre;EJAVA_HOME;V;Y;": every entry ends with ';'.
+std::string encodeSearch(const std::vector<SearchEntry>& entries);
+bool decodeSearch(const std::string& text, std::vector<SearchEntry>& out, std::string& error);
+// A bundled folder as the search writes it: relative names start with ".\".
+std::string bundledFolder(const std::string& path);
+
+// The search the packer writes when a configuration sets none: the bundled
+// jre folder, JAVA_HOME, the installed runtimes of current vendors, the registry.
+extern const char* const kDefaultSearch;
+
+// Digits separated by '.', '_', '-' or '+' ("1.8", "11", "17.0.2", "1.8.0_202").
+bool checkJavaVersion(const std::string& text, std::string& error);
+// A minimum above the maximum admits no runtime at all (the maximum is a prefix).
+bool versionRangeUsable(const std::string& min, const std::string& max);
+// "Java 11 to 21", "Java 11 or later", "Java up to 1.8", "Java".
+std::string describeVersionRange(const std::string& min, const std::string& max);
+
+// A dotted Java class name ("com.acme.Main", nested classes with '$').
+bool checkMainClass(const std::string& name, std::string& error);
+// Only http:// and https:// addresses may be opened by the launcher.
+bool checkDownloadUrl(const std::string& url, std::string& error);
+
+// The closest of `known` to a misspelt `name`, or "" when none is close.
+std::string nearestName(const std::string& name, const std::vector<std::string>& known);
+// " (did you mean 'x'?)" or "".
+std::string didYouMean(const std::string& name, const std::vector<std::string>& known);
+
+// Path keys: a tab, line feed, backspace or form feed in a path comes from a
+// Windows path written in a basic string ("C:\temp" holds a tab).
+bool checkPathText(const std::string& what, const std::string& value, std::string& error);
+
+}  // namespace plmpack::detail

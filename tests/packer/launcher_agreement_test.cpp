@@ -1,0 +1,70 @@
+// What the packer writes is what the launcher reads: the structured lists
+// go through the launcher's own tokenizer and class-path parser and come
+// out item by item.
+#include <gtest/gtest.h>
+
+#include "base/command_line.h"
+#include "base/text.h"
+#include "format/config_keys.h"
+#include "launch/vm_args_text.h"
+#include "plmpack/plmpack.h"
+
+namespace {
+
+plmpack::LauncherConfig parse(const std::string& toml) {
+    plmpack::LauncherConfig c;
+    std::string error;
+    EXPECT_TRUE(plmpack::configFromToml(toml, "", c, error)) << error << "\n" << toml;
+    return c;
+}
+
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+TEST(LauncherAgreement, EachOptionAndArgumentArrivesAsOneToken) {
+    // Blanks (also leading, trailing and doubled), both quote kinds, a backslash before a quote, an empty item.
+    const std::vector<std::string> items = {"-Xmx512m", "-Dacme.dir=C:\\Program Files\\Acme",
+                                            "-Dq=it's", "-Dd=say \"hi\"", "", "a\\\"b",
+                                            "two  blanks ", " lead", "x'y z", "'", "\""};
+    for (const auto& [key, id] : {std::pair<std::string, int>{"vm_options", ConfigKey::vm_options},
+                                  {"arguments", ConfigKey::main_arguments}}) {
+        SCOPED_TRACE(key);
+        // Every JVM option starts with '-'.
+        const std::string prefix = key == "vm_options" ? "-" : "";
+        std::string toml = "[application]\n" + key + " = [";
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::string escaped;
+            for (char c : prefix + items[i]) escaped += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+            toml += (i ? ", \"" : "\"") + escaped + "\"";
+        }
+        toml += "]\n";
+        const plmpack::LauncherConfig c = parse(toml);
+        ASSERT_TRUE(c.get(id));
+        TokenList tokens;
+        tokenizeCommandLine(widen(*c.get(id)), tokens);
+        std::vector<std::wstring> expected;
+        for (const auto& item : items) expected.push_back(widen(prefix + item));
+        EXPECT_EQ(tokens, expected) << *c.get(id);
+    }
+}
+
+TEST(LauncherAgreement, ClassPathEntriesKeepTheirTypeFlagAndValue) {
+    const plmpack::LauncherConfig c = parse(R"(
+[application]
+class_path = ["acme.jar", 'lib\util.jar', { env = "ACME_PLUGINS", optional = true },
+              { scan = "plugins" }, { path = "extra dir", optional = true }, { env = "REQUIRED" }]
+)");
+    ASSERT_TRUE(c.get(ConfigKey::class_path));
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const std::string& piece : splitList(*c.get(ConfigKey::class_path))) {
+        const ClassPathEntry e = parseClassPathEntry(piece);
+        got.push_back({std::string(1, e.type) + (e.required ? "1" : "0"), e.value});
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"A1", "acme.jar"},
+                                                                      {"A1", "lib\\util.jar"},
+                                                                      {"E0", "ACME_PLUGINS"},
+                                                                      {"S1", "plugins"},
+                                                                      {"A0", "extra dir"},
+                                                                      {"E1", "REQUIRED"}}));
+}
+
+}  // namespace

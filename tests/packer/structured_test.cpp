@@ -1,0 +1,324 @@
+// The structured configuration: what each table writes into the block, the
+// mistakes it refuses (with the fix in the message), the defaults of a
+// build, and the dump that prints it back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "format/config_keys.h"
+#include "format/message_ids.h"
+#include "plmpack/plmpack.h"
+#include "support/image_fixtures.h"
+#include "test_support.h"
+
+using plmpack::LauncherConfig;
+using plmpack::u16;
+using Entries = std::vector<std::pair<int, std::string>>;
+
+namespace {
+
+bool read(const std::string& toml, LauncherConfig& c, std::string& error, bool build = false,
+          const std::string& runtimeJar = "", const std::string& baseDir = "") {
+    plmpack::TomlOptions options;
+    options.build = build;
+    options.runtimeJar = runtimeJar;
+    options.outputName = "acme.exe";
+    return plmpack::configFromToml(toml, baseDir, options, c, error);
+}
+
+LauncherConfig parse(const std::string& toml) {
+    LauncherConfig c;
+    std::string error;
+    EXPECT_TRUE(read(toml, c, error)) << error << "\n" << toml;
+    return c;
+}
+
+TEST(Structured, TablesWriteTheBlockEncodings) {
+    struct Case {
+        const char* toml;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"[application]\nname = \"Acme\"\nmain_class = \"com.acme.Main\"\nkind = \"gui\"\n",
+         {{101, "Acme"}, {107, "1"}, {122, "com.acme.Main"}}},
+        {"[application]\nkind = \"console\"\nvmoptions_file = true\nsingle_instance = false\n"
+         "console_option = true\nworking_directory = '..\\data'\n",
+         {{107, "0"}, {146, "..\\data"}, {156, "1"}, {166, "1"}, {10005, "0"}}},
+        {"[application]\nclass_path = [\"acme.jar\", \"lib/util.jar\", { env = \"ACME_PLUGINS\", optional = true },"
+         " { scan = \"plugins\" }, { path = \"extra\", optional = true }]\n",
+         {{121, "A1acme.jar;A1lib/util.jar;E0ACME_PLUGINS;S1plugins;A0extra"}}},
+        {"[application]\nvm_options = [\"-Xmx512m\", '-Dacme.dir=C:\\Program Files\\Acme', \"-Dq=it's\", "
+         "'-Dd=\"x\"']\narguments = [\"--profile\", \"desktop\", \"\"]\n",
+         {{123, "-Xmx512m \"-Dacme.dir=C:\\Program Files\\Acme\" \"-Dq=it's\" '-Dd=\"x\"'"},
+          {124, "--profile desktop \"\""}}},
+        {"[java]\nmin_version = 11\nmax_version = \"21.0.2\"\njdk_required = true\nallow_prerelease = false\n"
+         "download_url = \"https://adoptium.net/\"\n",
+         {{126, "11"}, {127, "21.0.2"}, {130, "0"}, {131, "1"}, {170, "https://adoptium.net/"}}},
+        {"[java]\nsearch = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "
+         "{ folder = 'C:\\Java\\jdk' }, \"path\", { bundled = '..\\runtime' }]\n",
+         {{128, "B.\\jre;EJAVA_HOME;V;Y;AC:\\Java\\jdk;S;B..\\runtime;"}}},
+        {"[java]\nsearch = []\n", {{128, ""}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
+}
+
+TEST(Structured, MistakesAreRefusedWithTheFix) {
+    struct Case {
+        const char* toml;
+        const char* error;
+    };
+    const Case cases[] = {
+        // Misspelt names.
+        {"[application]\nmian_class = \"a.B\"", "line 2: unknown key 'mian_class' in [application] (did you mean 'main_class'?)"},
+        {"[aplication]\n", "unknown section 'aplication' (expected application, java"},
+        {"[aplication]\n", "(did you mean 'application'?)"},
+        {"[config]\nmain_clas = \"a.B\"", "(did you mean 'main_class'?)"},
+        {"[java]\nmin_versoin = \"11\"", "(did you mean 'min_version'?)"},
+        {"[application]\nclass_path = [{ envv = \"A\" }]", "(did you mean 'env'?)"},
+        {"[java]\nsearch = [\"registy\"]", "(did you mean 'registry'?)"},
+        // Values outside their set.
+        {"[application]\nkind = \"cli\"", "must be \"gui\" (a windowed program: errors in dialogs) or \"console\""},
+        {"[config]\nproduct_kind = \"x\"", "product kind 'x' must be \"e\" (an application) or \"i\""},
+        {"[java]\nmin_version = \"java11\"", "'java11' is not a Java version"},
+        {"[config]\nmax_java_version = \"11+\"", "'11+' is not a Java version"},
+        {"[java]\nmin_version = \"17\"\nmax_version = \"11\"", "line 3: the maximum Java version 11 is below the minimum 17"},
+        {"[java]\ndownload_url = \"ftp://example.com/\"", "must be an http:// or https:// address"},
+        {"[config]\ndownload_url = \"file:///C:/java.html\"", "must be an http:// or https:// address"},
+        {"[application]\nmain_class = \"com/acme/Main\"", "not a Java class name: write the class's full name with dots, such as \"com.acme.Main\" (here \"com.acme.Main\")"},
+        {"[config]\nmain_class = \"Main.class\"", "(here \"Main\")"},
+        // The block's encodings do not show through.
+        {"[config]\nclass_path = \"acme.jar\"", "class path entry 'acme.jar' does not start with a type letter"},
+        {"[config]\nclass_path = \"acme.jar\"", "or use [application] class_path = [\"acme.jar\"]"},
+        {"[config]\nclass_path = \"A1\"", "needs a required flag (1 or 0) and a value"},
+        {"[config]\njvm_search_sequence = '.\\jre'", "a folder beside the executable is 'B.\\jre'"},
+        {"[java]\nsearch = ['.\\jre']", "a folder is { bundled = '.\\jre' }"},
+        {"[config]\njvm_search_sequence = \"B\"", "search entry 'B' needs a folder after its letter"},
+        {"[application]\nclass_path = \"acme.jar\"", "must be an array, such as [\"acme.jar\", \"lib/util.jar\"]"},
+        {"[application]\nvm_options = \"-Xmx1g -Da=b\"", "one item per option, so that blanks inside an item stay in it"},
+        {"[application]\nvm_options = [\"-Da='\\\"'\"]", "holds both kinds of quote"},
+        {"[config]\nvm_options = '-Dacme.dir=C:\\Program Files\\Acme'", "'Files\\Acme' is not a JVM option (those start with '-')"},
+        {"[application]\nvm_options = [\"Xmx1g\"]", "'Xmx1g' is not a JVM option"},
+        {"[application]\nclass_path = [\"a.jar;b.jar\"]", "holds ';': give each file its own item"},
+        {"[application]\nclass_path = [{ env = \"A\", path = \"b\" }]", "names both 'env' and 'path'"},
+        {"[application]\nclass_path = [{ optional = true }]", "needs one of path, env, scan"},
+        {"[application]\nembedded_jars = [\"notes.txt\"]", "is not a .jar or .zip file; other files can be carried with [[include]]"},
+        // Windows paths in basic strings.
+        {"[application]\nworking_directory = \"C:\\temp\"", "holds a tab (\\t): a Windows path in a basic string"},
+        {"[config]\nworking_directory = \"C:\\new\"", "write it as a literal string 'C:\\dir'"},
+        {"[application]\nvm_options = [\"-Dx=C:\\basic\"]", "holds a backspace"},
+        {"[application]\nworking_directory = \"C:\\Program Files\"", "unknown escape sequence '\\P': in a basic string"},
+        {"[application]\nworking_directory = \"C:\\Program Files\"", "write a Windows path as a literal string 'C:\\dir'"},
+        // The same key both ways.
+        {"[application]\nmain_class = \"a.B\"\n[config]\nmain_class = \"c.D\"",
+         "122 is set twice ('main_class' in [application] and 'main_class')"},
+        {"[java]\nsearch = [\"registry\"]\n[config]\n\"128\" = \"Y\"", "128 is set twice"},
+        // The file's encoding.
+        {"\xFF\xFE[\0a\0]\0", "the file is UTF-16 (or holds zero bytes); save it as UTF-8"},
+    };
+    for (const Case& c : cases) {
+        LauncherConfig out;
+        out.set(1, "unchanged");
+        std::string error;
+        const std::string toml = c.toml[0] == '\xFF' ? std::string(c.toml, 8) : std::string(c.toml);
+        EXPECT_FALSE(read(toml, out, error)) << c.toml;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.toml << "\n" << error;
+        EXPECT_EQ(*out.get(1), "unchanged");
+    }
+}
+
+class Build : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(plmpack::writeFile(dir.file("twlruntime.jar"), {'P', 'K', 3, 4, 'r'}, error));
+        ASSERT_TRUE(plmpack::writeFile(dir.file("acme.jar"), {'P', 'K', 3, 4, 'a'}, error));
+        ASSERT_TRUE(plmpack::writeFile(dir.file("splash.png"), fixtures::makePng(4, 4), error));
+    }
+    bool build(const std::string& toml, LauncherConfig& c, std::string& error) {
+        return read(toml, c, error, true, dir.file("twlruntime.jar"), dir.str());
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(Build, RefusesWhatCannotStart) {
+    struct Case {
+        std::string toml;
+        const char* error;
+    };
+    const std::string app = "[application]\nmain_class = \"a.B\"\nclass_path = [\"a.jar\"]\n";
+    const Case cases[] = {
+        {"", "the configuration is empty: a launcher needs at least\n  [application]\n  main_class"},
+        {"# nothing but a comment\n", "the configuration is empty"},
+        {"[application]\nname = \"x\"\n", "no main class: add main_class = \"com.example.Main\" to [application]"},
+        {"[application]\nmain_class = \"a.B\"\n", "the class path is empty: add class_path = [\"app.jar\"]"},
+        {"[application]\nmain_class = \"a.B\"\nclass_path = []\n", "the class path is empty"},
+        {"[application]\nmain_class = \"a.B\"\nclass_path = [\"a.jar\"]\nruntime_jar = \"gone.jar\"\n",
+         "the product runtime '"},
+        {app + "runtime_jar = \"gone.jar\"\n", "give its path with [application] runtime_jar = 'PATH', or runtime_jar = false"},
+        {app + "[config]\nerror_log_enabled = true\n", "line 5: 'error_log_enabled' does nothing on its own: set error_log_file too"},
+        {app + "[config]\noutput_log_enabled = 1\n", "set output_log_file too"},
+        {app + "[config]\nactivate_running_instance = true\n", "it works only with single_instance = true"},
+        {app + "single_instance = false\n[config]\nglobal_instance = true\n", "it works only with single_instance = true"},
+        {app + "embedded_jars = [\"twlruntime.jar\"]\n", "included file name 'twlruntime.jar' is used twice"},
+        {"[resources.version]\ncompany = \"x\"\n", "'resources.version' needs 'file_version' (or [application] version)"},
+    };
+    for (const Case& c : cases) {
+        LauncherConfig out;
+        std::string error;
+        EXPECT_FALSE(build(c.toml, out, error)) << c.toml;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.toml << "\n" << error;
+    }
+    // Without a known runtime jar the message says where to give one.
+    LauncherConfig out;
+    std::string error;
+    EXPECT_FALSE(read(app, out, error, true));
+    EXPECT_NE(error.find("the product runtime twlruntime.jar cannot be read: give its path"), std::string::npos)
+        << error;
+}
+
+TEST_F(Build, FillsInWhatAUserExpects) {
+    LauncherConfig c;
+    std::string error;
+    ASSERT_TRUE(build("[application]\nmain_class = \"com.acme.Main\"\nembedded_jars = [\"acme.jar\"]\n"
+                      "version = \"2.1\"\n[resources]\nsplash = \"splash.png\"\n",
+                      c, error))
+        << error;
+    EXPECT_EQ(c.entries, (Entries{{101, "acme"},  // the executable's name
+                                  {107, "1"},     // a GUI application: errors in dialogs
+                                  {108, "1"},     // the splash image switches the splash screen on
+                                  {122, "com.acme.Main"},
+                                  {128, "B.\\jre;EJAVA_HOME;V;Y;"},
+                                  {2001, "e"},
+                                  {2002, "2"},
+                                  {2003, "acme.jar;twlruntime.jar"},
+                                  {10123, "1"}}));
+    ASSERT_EQ(c.includedFiles.size(), 2u);
+    EXPECT_EQ(c.includedFiles[1].content, (std::vector<uint8_t>{'P', 'K', 3, 4, 'r'}));
+    ASSERT_TRUE(c.resources.version);
+    EXPECT_EQ(c.resources.version->fileVersion, "2.1");
+    EXPECT_EQ(c.resources.version->productVersion, "2.1");
+    EXPECT_EQ(c.resources.version->productName, "acme");
+    EXPECT_EQ(c.resources.version->description, "acme");
+    EXPECT_EQ(c.resources.version->originalFilename, "acme.exe");
+    EXPECT_EQ(c.resources.version->company, "");
+    EXPECT_EQ(*c.message(MessageId::error_title), u"acme");
+
+    // What the configuration sets stays; a switch set off stays off; no runtime jar.
+    ASSERT_TRUE(build("[application]\nname = \"Acme\"\nmain_class = \"a.B\"\nclass_path = [\"a.jar\"]\n"
+                      "kind = \"console\"\nruntime_jar = false\n[java]\nsearch = [\"registry\"]\n"
+                      "[config]\nproduct_kind = \"i\"\nsplash = false\n[resources]\nsplash = \"splash.png\"\n",
+                      c, error))
+        << error;
+    EXPECT_EQ(c.entries, (Entries{{101, "Acme"}, {107, "0"}, {108, "0"}, {121, "A1a.jar"}, {122, "a.B"},
+                                  {128, "Y;"}, {2001, "i"}}));
+    EXPECT_TRUE(c.includedFiles.empty());
+    EXPECT_FALSE(c.resources.version);  // the build replaces the stub's own, see buildFromFiles
+}
+
+TEST(StructuredMessages, DefaultsNameTheApplicationAndTheVersions) {
+    const LauncherConfig c = parse("[application]\nname = \"Acme\"\n[java]\nmin_version = \"11\"\nmax_version = \"21\"\n");
+    EXPECT_EQ(*c.message(MessageId::error_title), u"Acme");
+    EXPECT_EQ(*c.message(MessageId::no_jvm_bitness),
+              u"Acme needs Java 11 to 21 ({0}-bit), but no suitable Java runtime was found on this "
+              u"computer.\nPlease install one and start Acme again.");
+    EXPECT_EQ(*c.message(MessageId::no_jvm),
+              u"Acme needs Java 11 to 21, but no suitable Java runtime was found on this "
+              u"computer.\nPlease install one and start Acme again.");
+    struct Range {
+        const char* java;
+        const char16_t* needs;
+    } ranges[] = {{"min_version = \"1.8\"", u"needs Java 1.8 or later ("},
+                  {"max_version = \"17\"", u"needs Java up to 17 ("},
+                  {"min_version = \"17\"\nmax_version = \"17\"", u"needs Java 17 ("},
+                  {"", u"This application needs Java ("}};
+    for (const Range& r : ranges) {
+        const LauncherConfig d = parse(std::string("[java]\n") + r.java + "\n");
+        EXPECT_NE(d.message(MessageId::no_jvm_bitness)->find(r.needs), std::u16string::npos) << r.java;
+        EXPECT_EQ(*d.message(MessageId::error_title), u"Error") << r.java;
+    }
+}
+
+TEST(StructuredMessages, AUserTextForAPlainIdAlsoReplacesTheShownOne) {
+    const LauncherConfig c = parse(R"(
+[messages]
+no_jvm = "Install Java 17."
+jvm_damaged = "Broken: {0}"
+env_jvm_invalid = "Bad {0}"
+env_jvm_invalid_64 = "Bad 64-bit {0}"
+[[language_set]]
+code = "de"
+[language_set.messages]
+no_jvm = "Bitte Java 17 installieren."
+)");
+    EXPECT_EQ(*c.message(MessageId::no_jvm_bitness), u"Install Java 17.");
+    EXPECT_EQ(*c.message(MessageId::jvm_damaged_64), u"Broken: {0}");
+    EXPECT_EQ(*c.message(MessageId::env_jvm_invalid_64), u"Bad 64-bit {0}");  // given: kept
+    EXPECT_EQ(c.languageSets[0].messages,
+              (plmpack::MessageList{{1001, u"Bitte Java 17 installieren."}, {1016, u"Bitte Java 17 installieren."}}));
+}
+
+TEST(StructuredDump, PrintsTheStructuredFormAndReadsBackTheSame) {
+    const LauncherConfig c = parse(R"(
+[application]
+name = "Acme"
+kind = "console"
+main_class = "com.acme.Main"
+class_path = ["acme.jar", { env = "ACME_PLUGINS", optional = true }, { scan = "plugins" }]
+vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "-Dq=it's", '-Dd="q"']
+arguments = ["--profile", "desktop", ""]
+single_instance = true
+[java]
+min_version = "11"
+search = [{ bundled = "jre" }, { env = "JAVA_HOME" }, "vendors", "registry", { folder = 'C:\Java' }, "path"]
+download_url = "https://adoptium.net/"
+[messages]
+ok = "Fine"
+)");
+    const std::string toml = plmpack::configToToml(c);
+    for (const char* text : {"[application]\nname = \"Acme\"\nkind = \"console\"\nmain_class = \"com.acme.Main\"\n",
+                             "class_path = [\"acme.jar\", { env = \"ACME_PLUGINS\", optional = true }, { scan = \"plugins\" }]\n",
+                             "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\"]\n",
+                             "arguments = [\"--profile\", \"desktop\", \"\"]\n",
+                             "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n",
+                             "search = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "
+                             "{ folder = \"C:\\\\Java\" }, \"path\"]\n",
+                             "download_url = \"https://adoptium.net/\"\n", "[messages]\nok = \"Fine\"\n"})
+        EXPECT_NE(toml.find(text), std::string::npos) << text << "\n---\n" << toml;
+    EXPECT_EQ(toml.find("[config]"), std::string::npos) << toml;
+    EXPECT_EQ(parse(toml), c) << toml;
+}
+
+TEST(StructuredDump, WhatTheStructuredFormCannotCarryStaysFlat) {
+    struct Case {
+        int id;
+        const char* value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {121, "D1classes", "class_path = \"D1classes\"\n"},      // no structured form for type D
+        {121, "A1a.jar;;A1b.jar", "class_path = \"A1a.jar;;A1b.jar\"\n"},
+        {121, "acme.jar", "\"121\" = \"acme.jar\"\n"},           // the reader would refuse the name
+        {123, "-Xmx1g  -Da=b", "vm_options = \"-Xmx1g  -Da=b\"\n"},  // two blanks
+        {123, "\"-Da=b\"", "vm_options = \"\\\"-Da=b\\\"\"\n"},   // quotes where none are needed
+        {124, "a\tb", "main_arguments = \"a\\tb\"\n"},
+        {128, "R.\\jre;", "jvm_search_sequence = \"R.\\\\jre;\"\n"},
+        {128, "B.\\jre", "jvm_search_sequence = \"B.\\\\jre\"\n"},  // no final ';'
+        {128, "Bjre;", "jvm_search_sequence = \"Bjre;\"\n"},
+        {128, ".\\jre", "\"128\" = \".\\\\jre\"\n"},
+        {107, "5", "app_type = 5\n"},
+        {166, "2", "read_vmoptions_file = 2\n"},
+        {126, "java", "\"126\" = \"java\"\n"},
+        {170, "ftp://x", "\"170\" = \"ftp://x\"\n"},
+        {2001, "x", "\"2001\" = \"x\"\n"},
+    };
+    for (const Case& k : cases) {
+        LauncherConfig c;
+        c.set(k.id, k.value);
+        c.addDefaultMessages();
+        const std::string toml = plmpack::configToToml(c);
+        EXPECT_NE(toml.find("[config]\n" + std::string(k.shown)), std::string::npos) << k.value << "\n" << toml;
+        EXPECT_EQ(parse(toml), c) << toml;
+    }
+}
+
+}  // namespace
