@@ -120,6 +120,10 @@ bool inspectExecutable(const std::vector<uint8_t>& exe, Inspection& out, std::st
     ExecutableLayout& layout = result.layout;
     layout.fileSize = exe.size();
     layout.blockOffset = pe.blockOffset();
+    if (layout.blockOffset >= exe.size()) {
+        error = "no launcher data block: the file ends with its image";
+        return false;
+    }
     LauncherConfig block;
     size_t blockSize = 0;
     if (!decodeBlock(exe.data() + layout.blockOffset, exe.size() - layout.blockOffset, block, blockSize, error))
@@ -155,21 +159,22 @@ bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspect
                 (end > l.fileSize ? "the file is cut short" : "data was added after signing");
         return false;
     }
-    size_t at = l.certificateOffset, index = 1;
     if (l.certificateSize < certificateHeaderSize) {
         error = "the signature's certificate table is empty";
         return false;
     }
-    while (at < end) {
-        const uint32_t length = end - at >= certificateHeaderSize ? detail::get32(exe.data() + at) : 0;
-        const uint16_t revision = end - at >= certificateHeaderSize ? detail::get16(exe.data() + at + 4) : 0;
-        if (length < certificateHeaderSize || at + length > end ||
+    // 64-bit positions: a length near 4 GiB must not wrap the walk.
+    uint64_t at = l.certificateOffset;
+    for (size_t index = 1; at < end; ++index) {
+        const bool header = end - at >= certificateHeaderSize;
+        const uint64_t length = header ? detail::get32(exe.data() + at) : 0;
+        const uint16_t revision = header ? detail::get16(exe.data() + at + 4) : 0;
+        if (length < certificateHeaderSize || length > end - at ||
             (revision != certificateRevision1 && revision != certificateRevision2)) {
             error = "certificate " + std::to_string(index) + " of the signature is damaged";
             return false;
         }
-        at += static_cast<size_t>(detail::alignUp(length, 8));
-        ++index;
+        at += detail::alignUp(length, 8);
     }
     return true;
 }

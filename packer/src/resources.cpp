@@ -28,6 +28,8 @@ constexpr size_t dataEntrySize = 16;
 // A directory that fans out into more than this is damaged, not a stub.
 constexpr size_t maxResources = 20000;
 constexpr uint64_t maxResourceBytes = 512ull * 1024 * 1024;
+// Types, names and languages: every resource takes at most one entry at each level.
+constexpr uint64_t maxVisitedEntries = 3 * maxResources;
 constexpr uint32_t resourceSectionFlags = 0x40000040u;  // initialised data, readable
 const char newSectionName[] = ".rsrc";
 const char oldSectionName[] = ".oldrsrc";
@@ -87,6 +89,13 @@ private:
             error = "resource directory table at " + std::to_string(offset) + " runs past the section";
             return false;
         }
+        // Tables may share subtables; without a bound, a few small tables
+        // could make the walk visit billions of entries.
+        entries_ += count;
+        if (entries_ > maxVisitedEntries) {
+            error = "resource directory is damaged: its tables name too many entries";
+            return false;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* e = at(offset + directorySize + static_cast<uint32_t>(entrySize) * i);
             const uint32_t nameField = get32(e);
@@ -141,6 +150,7 @@ private:
     size_t base_;
     size_t limit_;
     uint64_t bytes_ = 0;
+    uint64_t entries_ = 0;
 };
 
 // ---- Writing the directory ----
