@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "internal.h"
 #include "plmpack/plmpack.h"
 

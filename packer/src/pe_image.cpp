@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/launcher_data_format.h"
+#include "format/launcher_data_format.h"
 
 namespace plmpack::detail {
 
