@@ -13,6 +13,17 @@ const DigestAlgorithm digestAlgorithms[] = {
     {"SHA-512", "2.16.840.1.101.3.4.2.3"},
 };
 
+const char* failureText(SignatureFailure failure) {
+    switch (failure) {
+        case SignatureFailure::unreadable: return "the signature is no PKCS#7 SignedData that can be read";
+        case SignatureFailure::notAuthenticode:
+            return "the signature does not sign an executable image (it holds no Authenticode content)";
+        case SignatureFailure::noDigest: return "the signature's Authenticode content has no readable image digest";
+        case SignatureFailure::signerMismatch: break;
+    }
+    return "the signature does not match the digest it carries: the signature was changed after signing";
+}
+
 constexpr size_t checksumSize = 4;
 constexpr size_t directoryEntrySize = 8;
 
@@ -38,7 +49,11 @@ std::vector<ByteRange> imageDigestRanges(const PeImage& pe, uint64_t certificate
 bool checkImageSignature(const std::vector<uint8_t>& file, const PeImage& pe, uint64_t certificateOffset,
                          const uint8_t* der, size_t size, std::string& algorithmName, std::string& error) {
     SignedImageDigest signedDigest;
-    if (!readSignedImageDigest(der, size, signedDigest, error)) return false;
+    SignatureFailure failure;
+    if (!readSignedImageDigest(der, size, signedDigest, failure)) {
+        error = failureText(failure);
+        return false;
+    }
     const DigestAlgorithm* algorithm = digestAlgorithmByOid(signedDigest.algorithmOid);
     if (!algorithm) {
         error = "the signature uses the digest algorithm " + signedDigest.algorithmOid +
@@ -46,7 +61,10 @@ bool checkImageSignature(const std::vector<uint8_t>& file, const PeImage& pe, ui
         return false;
     }
     std::vector<uint8_t> digest;
-    if (!digestRanges(*algorithm, file, imageDigestRanges(pe, certificateOffset), digest, error)) return false;
+    if (!digestRanges(*algorithm, file, imageDigestRanges(pe, certificateOffset), digest)) {
+        error = std::string("cannot compute the ") + algorithm->name + " digest of the image";
+        return false;
+    }
     if (digest != signedDigest.digest) {
         error = std::string("the image digest (") + algorithm->name +
                 ") does not match the one in the signature: the file was changed after signing";

@@ -33,12 +33,15 @@ struct SignedImageDigest {
     std::string algorithmOid;
     std::vector<uint8_t> digest;
 };
+// Why a signature could not be read; both libraries report the same cases,
+// so that both builds give the same verdicts.
+enum class SignatureFailure { unreadable, notAuthenticode, noDigest, signerMismatch };
 // Reads the signature and checks that its signer's signature covers the
 // digest it carries (with the certificate inside it, without any trust).
-bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, std::string& error);
-// The digest of the ranges of `file`.
+bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, SignatureFailure& failure);
+// The digest of the ranges of `file`; false when the library cannot compute it.
 bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
-                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out, std::string& error);
+                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out);
 
 // The checks of one signature: its digest is the image's. `algorithmName`
 // gets the digest's name.

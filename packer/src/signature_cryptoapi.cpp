@@ -4,7 +4,6 @@
 #include <wincrypt.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "signature.h"
@@ -128,7 +127,7 @@ bool signerSignatureVerifies(HCRYPTMSG message, HCERTSTORE store) {
 
 }  // namespace
 
-bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, std::string& error) {
+bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, SignatureFailure& failure) {
     CRYPT_DATA_BLOB blob{static_cast<DWORD>(size), const_cast<BYTE*>(der)};
     DWORD encoding = 0, contentType = 0, formatType = 0;
     HCERTSTORE rawStore = nullptr;
@@ -140,22 +139,22 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
     const Store store(rawStore);
     const Message message(rawMessage);
     if (!read || !message) {
-        error = "the signature is no PKCS#7 SignedData that can be read";
+        failure = SignatureFailure::unreadable;
         return false;
     }
     std::vector<uint8_t> innerType, content;
     SignedImageDigest result;
     if (!messageParam(message.get(), CMSG_INNER_CONTENT_TYPE_PARAM, innerType) ||
-        std::string(reinterpret_cast<const char*>(innerType.data()), strnlen(reinterpret_cast<const char*>(innerType.data()), innerType.size())) != indirectDataOid) {
-        error = "the signature does not sign an executable image (it holds no Authenticode content)";
+        std::string(innerType.begin(), std::find(innerType.begin(), innerType.end(), 0)) != indirectDataOid) {
+        failure = SignatureFailure::notAuthenticode;
         return false;
     }
     if (!messageParam(message.get(), CMSG_CONTENT_PARAM, content) || !readDigest(content, result)) {
-        error = "the signature's Authenticode content has no readable image digest";
+        failure = SignatureFailure::noDigest;
         return false;
     }
     if (!signerSignatureVerifies(message.get(), store.get())) {
-        error = "the signature does not match the digest it carries: the signature was changed after signing";
+        failure = SignatureFailure::signerMismatch;
         return false;
     }
     out = std::move(result);
@@ -163,7 +162,7 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
 }
 
 bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
-                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out, std::string& error) {
+                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out) {
     ALG_ID id = 0;
     for (const HashAlgorithm& a : hashAlgorithms)
         if (std::string(a.oid) == algorithm.oid) id = a.id;
@@ -182,10 +181,7 @@ bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& 
     ok = ok && CryptGetHashParam(hash.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &sizeSize, 0);
     std::vector<uint8_t> digest(size);
     ok = ok && CryptGetHashParam(hash.get(), HP_HASHVAL, digest.data(), &size, 0);
-    if (!ok) {
-        error = std::string("cannot compute the ") + algorithm.name + " digest of the image";
-        return false;
-    }
+    if (!ok) return false;
     digest.resize(size);
     out.swap(digest);
     return true;

@@ -37,11 +37,11 @@ std::string oidText(const ASN1_OBJECT* object) {
     return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : "";
 }
 
-bool readDigest(const PKCS7* p7, const ASN1_STRING*& content, SignedImageDigest& out, std::string& error) {
+bool readDigest(const PKCS7* p7, const ASN1_STRING*& content, SignedImageDigest& out, SignatureFailure& failure) {
     const PKCS7* inner = p7->d.sign->contents;
     if (!inner || oidText(inner->type) != indirectDataOid || !inner->d.other ||
         inner->d.other->type != V_ASN1_SEQUENCE) {
-        error = "the signature does not sign an executable image (it holds no Authenticode content)";
+        failure = SignatureFailure::notAuthenticode;
         return false;
     }
     // SpcIndirectDataContent ::= SEQUENCE { data, messageDigest DigestInfo }
@@ -56,7 +56,7 @@ bool readDigest(const PKCS7* p7, const ASN1_STRING*& content, SignedImageDigest&
         info.reset(d2i_X509_SIG(nullptr, &q, digestField->value.sequence->length));
     }
     if (!info) {
-        error = "the signature's Authenticode content has no readable image digest";
+        failure = SignatureFailure::noDigest;
         return false;
     }
     const X509_ALGOR* algorithm = nullptr;
@@ -71,17 +71,17 @@ bool readDigest(const PKCS7* p7, const ASN1_STRING*& content, SignedImageDigest&
 
 }  // namespace
 
-bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, std::string& error) {
+bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, SignatureFailure& failure) {
     ERR_clear_error();
     const unsigned char* p = der;
     const Pkcs7 p7(size <= LONG_MAX ? d2i_PKCS7(nullptr, &p, static_cast<long>(size)) : nullptr);
     if (!p7 || !PKCS7_type_is_signed(p7.get()) || !p7->d.sign) {
-        error = "the signature is no PKCS#7 SignedData that can be read";
+        failure = SignatureFailure::unreadable;
         return false;
     }
     const ASN1_STRING* content = nullptr;
     SignedImageDigest result;
-    if (!readDigest(p7.get(), content, result, error)) return false;
+    if (!readDigest(p7.get(), content, result, failure)) return false;
     // The signer signed the content's value, without its tag and length.
     long length = 0;
     int tag = 0, type = 0;
@@ -89,9 +89,9 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
     const int flags = ASN1_get_object(&value, &length, &tag, &type, content->length);
     const Bio signedBytes((flags & 0x80) ? nullptr : BIO_new_mem_buf(value, static_cast<int>(length)));
     if (!signedBytes ||
-        PKCS7_verify(const_cast<PKCS7*>(p7.get()), nullptr, nullptr, signedBytes.get(), nullptr, PKCS7_NOVERIFY) != 1) {
+        PKCS7_verify(p7.get(), nullptr, nullptr, signedBytes.get(), nullptr, PKCS7_NOVERIFY) != 1) {
         ERR_clear_error();
-        error = "the signature does not match the digest it carries: the signature was changed after signing";
+        failure = SignatureFailure::signerMismatch;
         return false;
     }
     out = std::move(result);
@@ -99,7 +99,7 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
 }
 
 bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
-                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out, std::string& error) {
+                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out) {
     const Object oid(OBJ_txt2obj(algorithm.oid, 1));
     const EVP_MD* md = oid ? EVP_get_digestbyobj(oid.get()) : nullptr;
     const HashContext context(EVP_MD_CTX_new());
@@ -112,7 +112,6 @@ bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& 
     ok = ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
     if (!ok) {
         ERR_clear_error();
-        error = std::string("cannot compute the ") + algorithm.name + " digest of the image";
         return false;
     }
     out.assign(digest, digest + length);

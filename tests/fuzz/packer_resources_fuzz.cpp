@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the packer's resource readers: the directory of
 // an executable, and the version block and icon group inside it. They must
-// fail cleanly, and whatever the directory reader accepts the writer takes.
+// fail cleanly, and what the directory reader accepts must write and read back.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.type.name.empty() && r.type.number == plmpack::ResourceType::version)
             (void)plmpack::decodeVersionInfo(r.data, block, error);
     }
-    // A directory that was read is one the packer can write again.
-    const std::vector<uint8_t> again = plmpack::encodeResourceDirectory(resources, 0x1000);
-    (void)again;
+    // What was read is what the packer writes into the image again and
+    // reads back, as a build with this file as the stub would.
+    std::vector<uint8_t> rewritten;
+    std::vector<plmpack::Resource> again;
+    if (plmpack::writeResources(file, resources, rewritten, error) &&
+        (!plmpack::readResources(rewritten, again, error) || again != resources))
+        __builtin_trap();
     plmpack::Inspection inspection;
     inspection.resources = resources;
     (void)plmpack::describeExecutable(inspection);
