@@ -401,8 +401,13 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
             error = "executable has too many sections to add one";
             return false;
         }
+        const uint64_t virtualAddress = alignUp(virtualEnd, pe.sectionAlignment);
+        if (virtualAddress > 0xFFFFFFFFu) {
+            error = "the stub's sections claim more than 4 GiB of address space";
+            return false;
+        }
         target.name = newSectionName;
-        target.virtualAddress = static_cast<uint32_t>(alignUp(virtualEnd, pe.sectionAlignment));
+        target.virtualAddress = static_cast<uint32_t>(virtualAddress);
         target.rawPointer = static_cast<uint32_t>(alignUp(rawEnd, pe.fileAlignment));
         target.characteristics = old >= 0 ? pe.sections[old].characteristics : resourceSectionFlags;
         image.resize(target.rawPointer, 0);

@@ -87,8 +87,12 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
     int tag = 0, type = 0;
     const unsigned char* value = content->data;
     const int flags = ASN1_get_object(&value, &length, &tag, &type, content->length);
-    const Bio signedBytes((flags & 0x80) ? nullptr : BIO_new_mem_buf(value, static_cast<int>(length)));
-    if (!signedBytes ||
+    // Behind a filter: PKCS7_verify copies a memory BIO it is given, and
+    // loses the copy when the signature cannot be read.
+    Bio signedBytes((flags & 0x80) ? nullptr : BIO_new(BIO_f_null()));
+    BIO* bytes = signedBytes ? BIO_new_mem_buf(value, static_cast<int>(length)) : nullptr;
+    if (bytes) BIO_push(signedBytes.get(), bytes);
+    if (!bytes ||
         PKCS7_verify(p7.get(), nullptr, nullptr, signedBytes.get(), nullptr, PKCS7_NOVERIFY) != 1) {
         ERR_clear_error();
         failure = SignatureFailure::signerMismatch;
