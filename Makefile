@@ -43,7 +43,7 @@ demo: dist
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLUMA_FUZZ=ON -DPLUMA_WITH_PACKER=OFF
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLUMA_FUZZ=ON -DPLUMA_WITH_PACKER=ON
 	cmake --build $(BUILD)/fuzz -j$(JOBS) --target $$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp//')
 	tools/run-fuzzers.sh $(BUILD)/fuzz/tests/fuzz $(FUZZ_SECONDS)
 

@@ -4,7 +4,7 @@ set -e
 pkgs="cmake make g++ clang g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
 g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32
 binutils-mingw-w64-x86-64 wine wine64 xvfb googletest libtomlplusplus-dev libcli11-dev
-openjdk-17-jdk-headless icoutils osslsigncode openssl junit5 python3
+openjdk-17-jdk-headless icoutils osslsigncode openssl libssl-dev junit5 python3
 python3-jsonschema"
 missing=""
 for p in $pkgs; do

@@ -3,21 +3,19 @@
 
 #include "format/config_keys.h"
 #include "format/launcher_data_format.h"
+#include "internal.h"
 #include "pe_image.h"
 #include "plmpack/plmpack.h"
 
 namespace plmpack {
 
+using detail::get16;
+using detail::get32;
+using detail::Reader;
+
 namespace {
 
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void putI32(std::vector<uint8_t>& out, int32_t v) { putU32(out, static_cast<uint32_t>(v)); }
-void putI64(std::vector<uint8_t>& out, int64_t v) {
-    const uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
+void putI32(std::vector<uint8_t>& out, int32_t v) { detail::put32(out, static_cast<uint32_t>(v)); }
 void putLength(std::vector<uint8_t>& out, size_t n) {
     putI32(out, static_cast<int32_t>(n));
 }
@@ -29,10 +27,7 @@ void putNarrow(std::vector<uint8_t>& out, const std::string& s) {
 
 void putUtf16(std::vector<uint8_t>& out, const std::u16string& s) {
     putLength(out, s.size() * 2);
-    for (char16_t c : s) {
-        out.push_back(static_cast<uint8_t>(c & 0xFF));
-        out.push_back(static_cast<uint8_t>(c >> 8));
-    }
+    for (char16_t c : s) detail::put16(out, c);
 }
 
 void putMessages(std::vector<uint8_t>& out, const MessageList& messages) {
@@ -42,50 +37,6 @@ void putMessages(std::vector<uint8_t>& out, const MessageList& messages) {
         putUtf16(out, m.second);
     }
 }
-
-uint32_t getU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// Bounds-checked cursor over [pos, end) of a buffer.
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t end, size_t pos = 0) : data_(data), pos_(pos), end_(end) {}
-    size_t remaining() const { return end_ - pos_; }
-    size_t pos() const { return pos_; }
-
-    bool u32(uint32_t& v) {
-        if (remaining() < 4) return false;
-        v = getU32(data_ + pos_);
-        pos_ += 4;
-        return true;
-    }
-    bool i32(int32_t& v) {
-        uint32_t u;
-        if (!u32(u)) return false;
-        v = static_cast<int32_t>(u);
-        return true;
-    }
-    bool i64(int64_t& v) {
-        if (remaining() < 8) return false;
-        uint64_t u = uint64_t(getU32(data_ + pos_)) | uint64_t(getU32(data_ + pos_ + 4)) << 32;
-        pos_ += 8;
-        v = static_cast<int64_t>(u);
-        return true;
-    }
-    const uint8_t* bytes(size_t n) {
-        if (remaining() < n) return nullptr;
-        const uint8_t* p = data_ + pos_;
-        pos_ += n;
-        return p;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t pos_;
-    size_t end_;
-};
 
 // Reads a count and checks that `count` items of at least `minItemSize`
 // bytes can fit, so that a garbage count cannot drive allocation.
@@ -132,7 +83,7 @@ bool readMessages(Reader& r, const std::string& where, MessageList& out, std::st
         const uint8_t* p = r.bytes(static_cast<size_t>(len));
         std::u16string text;
         text.reserve(static_cast<size_t>(len) / 2);
-        for (int32_t k = 0; k < len; k += 2) text.push_back(static_cast<char16_t>(getU16(p + k)));
+        for (int32_t k = 0; k < len; k += 2) text.push_back(static_cast<char16_t>(get16(p + k)));
         out.emplace_back(id, std::move(text));
     }
     return true;
@@ -163,10 +114,10 @@ std::vector<std::string> splitNames(const std::string& s) {
 
 std::vector<uint8_t> encodeBlock(const LauncherConfig& config) {
     std::vector<uint8_t> out;
-    putU32(out, LauncherData::magic);
+    detail::put32(out, LauncherData::magic);
     putI32(out, 0);
     putI32(out, 0);
-    putI64(out, 0);  // length, patched below
+    detail::put64(out, 0);  // length, patched below
     putLength(out, config.entries.size());
     for (const auto& e : config.entries) {
         putI32(out, e.first);
@@ -179,14 +130,14 @@ std::vector<uint8_t> encodeBlock(const LauncherConfig& config) {
         putMessages(out, set.messages);
     }
     const int64_t length = static_cast<int64_t>(out.size() - 12);
-    for (int i = 0; i < 8; ++i) out[12 + i] = static_cast<uint8_t>(uint64_t(length) >> (8 * i));
+    detail::set64(out, 12, static_cast<uint64_t>(length));
     return out;
 }
 
 std::vector<uint8_t> encodeIncludedFiles(const std::vector<IncludedFile>& files) {
     std::vector<uint8_t> out;
     for (const auto& f : files) {
-        putI64(out, static_cast<int64_t>(f.content.size()));
+        detail::put64(out, f.content.size());
         for (uint8_t b : f.content) out.push_back(b ^ LauncherData::scrambleKey);
     }
     return out;
@@ -199,7 +150,7 @@ bool findBlockOffset(const std::vector<uint8_t>& image, uint32_t& offset, std::s
         error = "not an executable: no MZ header";
         return false;
     }
-    const uint64_t h = getU32(image.data() + peHeaderOffsetField);
+    const uint64_t h = get32(image.data() + peHeaderOffsetField);
     if (h + optionalHeaderSizeOffset + 2 > size) {
         error = "PE header offset " + std::to_string(h) + " lies past the end of the file";
         return false;
@@ -208,8 +159,8 @@ bool findBlockOffset(const std::vector<uint8_t>& image, uint32_t& offset, std::s
         error = "not an executable: no PE signature at offset " + std::to_string(h);
         return false;
     }
-    const uint64_t n = getU16(image.data() + h + sectionCountOffset);
-    const uint64_t s = getU16(image.data() + h + optionalHeaderSizeOffset);
+    const uint64_t n = get16(image.data() + h + sectionCountOffset);
+    const uint64_t s = get16(image.data() + h + optionalHeaderSizeOffset);
     if (n == 0) {
         error = "executable has no sections";
         return false;
@@ -219,8 +170,8 @@ bool findBlockOffset(const std::vector<uint8_t>& image, uint32_t& offset, std::s
         error = "section table (" + std::to_string(n) + " entries) runs past the end of the file";
         return false;
     }
-    const uint64_t rawSize = getU32(image.data() + e + rawDataSizeOffset);
-    const uint64_t rawPointer = getU32(image.data() + e + rawDataPointerOffset);
+    const uint64_t rawSize = get32(image.data() + e + rawDataSizeOffset);
+    const uint64_t rawPointer = get32(image.data() + e + rawDataPointerOffset);
     if (rawSize + rawPointer > std::numeric_limits<uint32_t>::max()) {
         error = "last section ends past 4 GiB";
         return false;
@@ -251,9 +202,7 @@ bool buildExecutable(const std::vector<uint8_t>& stub, const LauncherConfig& con
                      std::vector<uint8_t>& out, std::string& error) {
     if (!config.includedFiles.empty()) {
         // The launcher finds the files only through these two keys.
-        std::string names;
-        for (size_t i = 0; i < config.includedFiles.size(); ++i)
-            names += (i ? ";" : "") + config.includedFiles[i].name;
+        const std::string names = detail::joinIncludedNames(config.includedFiles);
         const std::string* count = config.get(ConfigKey::included_file_count);
         const std::string* list = config.get(ConfigKey::included_file_names);
         if (!count || *count != std::to_string(config.includedFiles.size()) || !list ||
@@ -304,7 +253,7 @@ bool decodeBlock(const uint8_t* data, size_t size, LauncherConfig& out, size_t& 
         error = "file ends before the data block header";
         return false;
     }
-    if (getU32(data) != LauncherData::magic) {
+    if (get32(data) != LauncherData::magic) {
         error = "no launcher data block (magic number missing)";
         return false;
     }

@@ -1,9 +1,11 @@
 // What a packed executable carries, where it lies, and whether it is complete.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "internal.h"
 #include "pe_image.h"
+#include "signature.h"
 #include "plmpack/plmpack.h"
 
 namespace plmpack {
@@ -14,6 +16,28 @@ namespace {
 constexpr uint32_t certificateHeaderSize = 8;
 constexpr uint16_t certificateRevision1 = 0x0100;
 constexpr uint16_t certificateRevision2 = 0x0200;
+constexpr uint16_t certificateTypePkcs7 = 0x0002;
+
+// Bytes of the DER element at `p` (tag, length and value), or 0 when it
+// does not fit in `size`.
+uint64_t derLength(const uint8_t* p, uint64_t size) {
+    if (size < 2) return 0;
+    uint64_t length = p[1], header = 2;
+    if (length & 0x80) {
+        const unsigned digits = length & 0x7F;
+        if (digits == 0 || digits > 4 || size < 2 + digits) return 0;
+        length = 0;
+        for (unsigned i = 0; i < digits; ++i) length = length << 8 | p[2 + i];
+        header += digits;
+    }
+    return length <= size - header ? header + length : 0;
+}
+
+bool allZero(const std::vector<uint8_t>& file, uint64_t begin, uint64_t end) {
+    for (uint64_t i = begin; i < end; ++i)
+        if (file[static_cast<size_t>(i)] != 0) return false;
+    return true;
+}
 
 struct TypeName {
     uint32_t type;
@@ -120,6 +144,10 @@ bool inspectExecutable(const std::vector<uint8_t>& exe, Inspection& out, std::st
     ExecutableLayout& layout = result.layout;
     layout.fileSize = exe.size();
     layout.blockOffset = pe.blockOffset();
+    if (layout.blockOffset >= exe.size()) {
+        error = "no launcher data block: the file ends with its image";
+        return false;
+    }
     LauncherConfig block;
     size_t blockSize = 0;
     if (!decodeBlock(exe.data() + layout.blockOffset, exe.size() - layout.blockOffset, block, blockSize, error))
@@ -137,10 +165,12 @@ bool inspectExecutable(const std::vector<uint8_t>& exe, Inspection& out, std::st
     return true;
 }
 
-bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspection, std::string& error) {
+bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspection, std::string& error,
+                      SignatureCheck* signature) {
     for (const auto& f : inspection.config.includedFiles)
         if (!detail::checkIncludedName(f.name, error)) return false;
     const ExecutableLayout& l = inspection.layout;
+    if (signature) *signature = SignatureCheck();
     if (!l.signature) return true;
     const uint64_t end = uint64_t(l.certificateOffset) + l.certificateSize;
     if (l.certificateOffset < l.includedFilesEnd) {
@@ -155,22 +185,58 @@ bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspect
                 (end > l.fileSize ? "the file is cut short" : "data was added after signing");
         return false;
     }
-    size_t at = l.certificateOffset, index = 1;
     if (l.certificateSize < certificateHeaderSize) {
         error = "the signature's certificate table is empty";
         return false;
     }
-    while (at < end) {
-        const uint32_t length = end - at >= certificateHeaderSize ? detail::get32(exe.data() + at) : 0;
-        const uint16_t revision = end - at >= certificateHeaderSize ? detail::get16(exe.data() + at + 4) : 0;
-        if (length < certificateHeaderSize || at + length > end ||
+    detail::PeImage pe;
+    if (!detail::parsePe(exe, pe, error)) return false;
+    // 64-bit positions: a length near 4 GiB must not wrap the walk.
+    uint64_t at = l.certificateOffset;
+    std::string digestName;
+    for (size_t index = 1; at < end; ++index) {
+        const std::string which = "certificate " + std::to_string(index) + " of the signature";
+        const bool header = end - at >= certificateHeaderSize;
+        const uint64_t length = header ? detail::get32(exe.data() + at) : 0;
+        const uint16_t revision = header ? detail::get16(exe.data() + at + 4) : 0;
+        const uint16_t type = header ? detail::get16(exe.data() + at + 6) : 0;
+        if (length < certificateHeaderSize || length > end - at ||
             (revision != certificateRevision1 && revision != certificateRevision2)) {
-            error = "certificate " + std::to_string(index) + " of the signature is damaged";
+            error = which + " is damaged";
             return false;
         }
-        at += static_cast<size_t>(detail::alignUp(length, 8));
-        ++index;
+        if (type != certificateTypePkcs7) {
+            error = which + " is of type " + std::to_string(type) + ", not an Authenticode (PKCS#7) signature";
+            return false;
+        }
+        const uint8_t* der = exe.data() + at + certificateHeaderSize;
+        const uint64_t available = length - certificateHeaderSize;
+        const uint64_t derSize = derLength(der, available);
+        const uint64_t next = std::min<uint64_t>(at + detail::alignUp(length, 8), end);
+        if (derSize == 0) {
+            error = which + " is damaged: its signature runs past its entry";
+            return false;
+        }
+        if (!allZero(exe, at + certificateHeaderSize + derSize, next)) {
+            error = which + " is damaged: bytes follow its signature inside the certificate table";
+            return false;
+        }
+        std::string name;
+        if (!detail::checkImageSignature(exe, pe, l.certificateOffset, der, static_cast<size_t>(derSize), name,
+                                         error)) {
+            error = which + ": " + error;
+            return false;
+        }
+        if (digestName.empty()) digestName = name;
+        at = next;
     }
+    // Signing tools set the checksum, which is the one header field the digest leaves out.
+    const uint32_t checksum = detail::get32(exe.data() + pe.checksumOffset);
+    if (checksum != 0 && checksum != detail::peChecksum(exe, pe.checksumOffset)) {
+        error = "the image checksum in the headers does not match the file: the file was changed after signing";
+        return false;
+    }
+    if (signature) signature->digestAlgorithm = digestName;
     return true;
 }
 

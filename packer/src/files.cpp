@@ -2,10 +2,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "format/config_keys.h"
@@ -17,6 +22,25 @@ namespace fs = std::filesystem;
 namespace plmpack {
 
 namespace detail {
+
+namespace {
+
+// The device name a file name part stands for on Windows ("CON", "com1.txt",
+// "nul .jar"), or "" for an ordinary name.
+std::string reservedDeviceName(const std::string& part) {
+    std::string stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : fixed)
+        if (stem == device) return stem;
+    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+                          stem[3] >= '1' && stem[3] <= '9';
+    return numbered ? stem : "";
+}
+
+}  // namespace
 
 bool checkIncludedName(const std::string& name, std::string& error) {
     const size_t slash = name.find('\\');
@@ -41,6 +65,20 @@ bool checkIncludedName(const std::string& name, std::string& error) {
     if (name.find_first_of(";/:*?\"<>|") != std::string::npos) {
         error = "included file name '" + name + "' contains one of ; / : * ? \" < > |";
         return false;
+    }
+    for (const std::string& part : {folder, file}) {
+        if (part.empty()) continue;
+        // Windows drops them, so the file would land under another name.
+        if (part.back() == '.' || part.back() == ' ') {
+            error = "included file name '" + name + "' has a part that ends in a dot or a blank";
+            return false;
+        }
+        const std::string device = reservedDeviceName(part);
+        if (!device.empty()) {
+            error = "included file name '" + name + "' uses '" + device +
+                    "', which Windows reserves for a device (with any extension): choose another name";
+            return false;
+        }
     }
     return true;
 }
@@ -99,26 +137,107 @@ bool replaceFile(const fs::path& from, const fs::path& to) {
 #endif
 }
 
+// A new file at `path`: creation fails when anything, a link included,
+// already has that name, so an output folder shared with others cannot
+// redirect the write.
+class NewFile {
+public:
+    explicit NewFile(const fs::path& path) {
+#ifdef _WIN32
+        handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+#else
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+    }
+    ~NewFile() { close(); }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+#ifdef _WIN32
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool write(const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0) return false;
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+    bool close() {
+        const bool ok = !isOpen() || CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+#else
+    bool isOpen() const { return fd_ >= 0; }
+    bool write(const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            data += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+    bool close() {
+        const bool ok = !isOpen() || ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+#endif
+
+private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace
+
+namespace detail {
+
+bool writeNewFile(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+    const fs::path file = fs::u8path(path);
+    NewFile out(file);
+    if (!out.isOpen()) {
+        error = "cannot create '" + path + "'";
+        return false;
+    }
+    const bool written = out.write(data.data(), data.size());
+    if (!out.close() || !written) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Tries a few random names: one that exists already is never reused.
+constexpr int tempNameAttempts = 16;
+
 bool writeFileImpl(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
     const fs::path target = fs::u8path(path);
     std::random_device random;
-    fs::path temp = target;
-    temp += ".tmp" + std::to_string(random() % 1000000);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot create '" + temp.u8string() + "'";
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write '" + temp.u8string() + "'";
-            return false;
-        }
+    fs::path temp;
+    bool created = false;
+    for (int attempt = 0; attempt < tempNameAttempts && !created; ++attempt) {
+        temp = target;
+        temp += ".tmp" + std::to_string(random() % 1000000);
+        created = detail::writeNewFile(temp.u8string(), data, error);
+        if (!created && error.rfind("cannot write", 0) == 0) return false;
     }
+    if (!created) return false;
     if (!replaceFile(temp, target)) {
         std::error_code ec;
         fs::remove(temp, ec);

@@ -74,15 +74,19 @@ int run(int argc, char** argv) {
     plmpack::Inspection inspection;
     if (!plmpack::readFile(exePath, exe, error)) return fail(error);
     if (!plmpack::inspectExecutable(exe, inspection, error)) return fail(exePath + ": " + error);
-    const bool complete = plmpack::verifyInspection(exe, inspection, error);
+    plmpack::SignatureCheck signature;
+    const bool complete = plmpack::verifyInspection(exe, inspection, error, &signature);
     if (verify->parsed()) {
         if (!complete) return fail(exePath + ": " + error);
         const auto& l = inspection.layout;
+        const std::string signedText =
+            l.signature ? "signed: the " + signature.digestAlgorithm +
+                              " image digest matches the signature (whether its certificate is trusted is not checked)"
+                        : "not signed";
         std::printf("%s: ok: data block of %llu bytes at offset %lu, %zu included files ending at %llu, %s\n",
                     exePath.c_str(), static_cast<unsigned long long>(l.blockSize),
                     static_cast<unsigned long>(l.blockOffset), inspection.config.includedFiles.size(),
-                    static_cast<unsigned long long>(l.includedFilesEnd),
-                    l.signature ? "signed" : "not signed");
+                    static_cast<unsigned long long>(l.includedFilesEnd), signedText.c_str());
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     if (!extractDir.empty() && !plmpack::extractIncludedFiles(inspection.config, extractDir, error))

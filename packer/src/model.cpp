@@ -2,6 +2,7 @@
 
 #include "format/config_keys.h"
 #include "format/message_ids.h"
+#include "internal.h"
 #include "plmpack/plmpack.h"
 #include "structured.h"
 
@@ -26,7 +27,11 @@ std::u16string fromWide(const wchar_t* text) {
     return out;
 }
 
-std::string joinNames(const std::vector<IncludedFile>& files) {
+}  // namespace
+
+namespace detail {
+
+std::string joinIncludedNames(const std::vector<IncludedFile>& files) {
     std::string names;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i) names += ';';
@@ -35,7 +40,7 @@ std::string joinNames(const std::vector<IncludedFile>& files) {
     return names;
 }
 
-}  // namespace
+}  // namespace detail
 
 void LauncherConfig::set(int key, std::string value) {
     for (auto& entry : entries) {
@@ -117,7 +122,7 @@ void LauncherConfig::addDefaultMessages() {
 void LauncherConfig::addIncludedFile(std::string name, std::vector<uint8_t> content) {
     includedFiles.push_back({std::move(name), std::move(content)});
     set(ConfigKey::included_file_count, std::to_string(includedFiles.size()));
-    set(ConfigKey::included_file_names, joinNames(includedFiles));
+    set(ConfigKey::included_file_names, detail::joinIncludedNames(includedFiles));
 }
 
 bool operator==(const LanguageSet& a, const LanguageSet& b) {

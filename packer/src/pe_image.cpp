@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/launcher_data_format.h"
+
 namespace plmpack::detail {
 
 namespace {
@@ -14,18 +16,6 @@ bool powerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void set16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-    v[at] = static_cast<uint8_t>(x);
-    v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
 bool PeImage::dataDirectory(const std::vector<uint8_t>& file, int index, uint32_t& rva,
                             uint32_t& size) const {
     if (index < 0 || static_cast<uint32_t>(index) >= dataDirectoryCount) return false;
@@ -36,14 +26,18 @@ bool PeImage::dataDirectory(const std::vector<uint8_t>& file, int index, uint32_
 }
 
 bool PeImage::rvaToOffset(uint32_t rva, uint32_t size, size_t& offset) const {
+    // Headers and sections may claim more than the file holds: what they
+    // claim counts only as far as the file goes.
     const uint64_t end = uint64_t(rva) + size;
-    if (end <= sizeOfHeaders) {
+    if (end <= sizeOfHeaders && end <= fileSize) {
         offset = rva;
         return true;
     }
     for (const auto& s : sections) {
         if (rva >= s.virtualAddress && end <= uint64_t(s.virtualAddress) + s.rawSize) {
-            offset = size_t(s.rawPointer) + (rva - s.virtualAddress);
+            const uint64_t at = uint64_t(s.rawPointer) + (rva - s.virtualAddress);
+            if (!fitsIn(fileSize, at, size)) return false;
+            offset = static_cast<size_t>(at);
             return true;
         }
     }
@@ -62,7 +56,8 @@ bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error)
         return false;
     }
     PeImage pe;
-    pe.peOffset = get32(file.data() + 60);
+    pe.fileSize = size;
+    pe.peOffset = get32(file.data() + LauncherData::peHeaderOffsetField);
     if (uint64_t(pe.peOffset) + 24 > size) {
         error = "PE header offset " + std::to_string(pe.peOffset) + " lies past the end of the file";
         return false;

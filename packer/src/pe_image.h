@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+
 namespace plmpack::detail {
 
 constexpr int resourceDirectory = 2;
@@ -37,11 +39,12 @@ struct PeImage {
     size_t dataDirectoryOffset = 0;
     uint32_t dataDirectoryCount = 0;
     std::vector<SectionHeader> sections;  // in table order
+    uint64_t fileSize = 0;                // of the file the headers came from
 
     bool dataDirectory(const std::vector<uint8_t>& file, int index, uint32_t& rva,
                        uint32_t& size) const;
     // File offset of [rva, rva + size), which must lie in the headers or in
-    // one section's raw data.
+    // one section's raw data, and inside the file.
     bool rvaToOffset(uint32_t rva, uint32_t size, size_t& offset) const;
     // End of the file's raw image data: the block offset of the last table entry.
     uint32_t blockOffset() const;
@@ -53,20 +56,5 @@ bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error)
 // The image checksum over the whole file, with the checksum field counted as 0.
 uint32_t peChecksum(const std::vector<uint8_t>& file, size_t checksumOffset);
 
-uint16_t get16(const uint8_t* p);
-uint32_t get32(const uint8_t* p);
-void set16(std::vector<uint8_t>& v, size_t at, uint16_t x);
-void set32(std::vector<uint8_t>& v, size_t at, uint32_t x);
-inline void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-inline void padTo(std::vector<uint8_t>& out, size_t alignment) {
-    while (out.size() % alignment) out.push_back(0);
-}
-inline uint64_t alignUp(uint64_t v, uint64_t a) { return a ? (v + a - 1) / a * a : v; }
 
 }  // namespace plmpack::detail

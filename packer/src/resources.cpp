@@ -28,6 +28,8 @@ constexpr size_t dataEntrySize = 16;
 // A directory that fans out into more than this is damaged, not a stub.
 constexpr size_t maxResources = 20000;
 constexpr uint64_t maxResourceBytes = 512ull * 1024 * 1024;
+// Types, names and languages: every resource takes at most one entry at each level.
+constexpr uint64_t maxVisitedEntries = 3 * maxResources;
 constexpr uint32_t resourceSectionFlags = 0x40000040u;  // initialised data, readable
 const char newSectionName[] = ".rsrc";
 const char oldSectionName[] = ".oldrsrc";
@@ -87,6 +89,13 @@ private:
             error = "resource directory table at " + std::to_string(offset) + " runs past the section";
             return false;
         }
+        // Tables may share subtables; without a bound, a few small tables
+        // could make the walk visit billions of entries.
+        entries_ += count;
+        if (entries_ > maxVisitedEntries) {
+            error = "resource directory is damaged: its tables name too many entries";
+            return false;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* e = at(offset + directorySize + static_cast<uint32_t>(entrySize) * i);
             const uint32_t nameField = get32(e);
@@ -141,6 +150,7 @@ private:
     size_t base_;
     size_t limit_;
     uint64_t bytes_ = 0;
+    uint64_t entries_ = 0;
 };
 
 // ---- Writing the directory ----
@@ -391,8 +401,13 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
             error = "executable has too many sections to add one";
             return false;
         }
+        const uint64_t virtualAddress = alignUp(virtualEnd, pe.sectionAlignment);
+        if (virtualAddress > 0xFFFFFFFFu) {
+            error = "the stub's sections claim more than 4 GiB of address space";
+            return false;
+        }
         target.name = newSectionName;
-        target.virtualAddress = static_cast<uint32_t>(alignUp(virtualEnd, pe.sectionAlignment));
+        target.virtualAddress = static_cast<uint32_t>(virtualAddress);
         target.rawPointer = static_cast<uint32_t>(alignUp(rawEnd, pe.fileAlignment));
         target.characteristics = old >= 0 ? pe.sections[old].characteristics : resourceSectionFlags;
         image.resize(target.rawPointer, 0);

@@ -1174,9 +1174,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
         config.includedFiles.push_back(std::move(file));
     }
     if (!config.includedFiles.empty()) {
-        std::string names;
-        for (size_t i = 0; i < config.includedFiles.size(); ++i)
-            names += (i ? ";" : "") + config.includedFiles[i].name;
+        const std::string names = detail::joinIncludedNames(config.includedFiles);
         if (!entries.add(ConfigKey::included_file_count, "'include'",
                          std::to_string(config.includedFiles.size()), nullptr, error) ||
             !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
@@ -1424,9 +1422,7 @@ int versionOptionCount(const LauncherConfig& c) {
 
 bool includeKeysMatch(const LauncherConfig& c) {
     if (c.includedFiles.empty()) return false;
-    std::string names;
-    for (size_t i = 0; i < c.includedFiles.size(); ++i)
-        names += (i ? ";" : "") + c.includedFiles[i].name;
+    const std::string names = detail::joinIncludedNames(c.includedFiles);
     const std::string* count = c.get(ConfigKey::included_file_count);
     const std::string* list = c.get(ConfigKey::included_file_names);
     return count && *count == std::to_string(c.includedFiles.size()) && list && *list == names;

@@ -13,6 +13,7 @@
 #include "support/image_fixtures.h"
 #include "test_support.h"
 
+using testsupport::get32;
 using testsupport::TempDir;
 
 namespace {
@@ -201,6 +202,62 @@ TEST_F(Cli, VerifyFailsOnIncompleteFiles) {
     }
     EXPECT_NE(run("verify gone.exe").err.find("cannot open 'gone.exe': no such file"), std::string::npos);
     EXPECT_NE(run("verify").exitCode, 0);  // usage error
+}
+
+// File offset of the first resource data entry: the first entry of each of
+// the directory's three levels.
+size_t firstDataEntry(const std::vector<uint8_t>& exe) {
+    using testsupport::get32;
+    const size_t directory = 0xE00;  // the stub's .rsrc raw data
+    uint32_t table = 0;
+    for (int level = 0; level < 3; ++level) table = get32(exe, directory + table + 16 + 4) & 0x7FFFFFFFu;
+    return directory + table;
+}
+
+// Executables made to lie about where their data is: the resource data
+// entries and the headers claim bytes the file does not have.
+TEST_F(Cli, CraftedResourceEntriesAreRefusedWithoutReadingPastTheFile) {
+    write(dir.file("app.toml"), std::string("[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n"));
+    ASSERT_EQ(run("build app.toml --stub stub.exe -o app.exe").exitCode, 0);
+    std::vector<uint8_t> exe;
+    std::string error;
+    ASSERT_TRUE(plmpack::readFile(dir.file("app.exe"), exe, error));
+    ASSERT_EQ(run("verify app.exe").exitCode, 0);
+    const size_t entry = firstDataEntry(exe);
+    ASSERT_EQ(get32(exe, entry + 4), 40u);  // the first icon image
+
+    using testsupport::imageOptional;
+    using testsupport::imageSectionTable;
+    struct Case {
+        const char* name;
+        uint32_t rva, size;
+        uint32_t sizeOfHeaders;  // 0: unchanged
+        uint32_t textRawSize;    // 0: unchanged
+    };
+    const Case cases[] = {
+        {"32 MiB from the headers", 0, 32u << 20, 48u << 20, 0},
+        {"a few KiB from the headers", 0, static_cast<uint32_t>(exe.size()) + 0x1000, 0x7FFFFFFFu, 0},
+        {"from a section whose raw size runs past the file", 0x1000, 0x8000, 0, 0x10000},
+        {"past 4 GiB", 0xFFFFFF00u, 0x200, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> evil = exe;
+        testsupport::put32(evil, entry, c.rva);
+        testsupport::put32(evil, entry + 4, c.size);
+        if (c.sizeOfHeaders) testsupport::put32(evil, imageOptional + 60, c.sizeOfHeaders);
+        if (c.textRawSize) testsupport::put32(evil, imageSectionTable + 16, c.textRawSize);
+        write(dir.file("evil.exe"), evil);
+        for (const char* command : {"dump evil.exe", "verify evil.exe"}) {
+            const CliResult r = run(command);
+            EXPECT_EQ(r.exitCode, 1) << command << ": " << r.err;
+            EXPECT_NE(r.err.find("plmpack: evil.exe: resources: resource data at RVA " + std::to_string(c.rva) +
+                                 " (" + std::to_string(c.size) + " bytes) lies outside the image's raw data"),
+                      std::string::npos)
+                << command << ": " << r.err;
+            EXPECT_EQ(r.out, "") << command;
+        }
+    }
 }
 
 // The example that `make demo` packs: its configuration, icon, splash and

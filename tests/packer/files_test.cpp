@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "format/config_keys.h"
+#include "internal.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
 
@@ -120,6 +121,42 @@ TEST_F(BuildFromFiles, FailuresLeaveNoOutput) {
     }
 }
 
+// Names Windows would turn into a device or silently shorten: the file would
+// not arrive under its name, or not at all.
+TEST_F(BuildFromFiles, RefusesIncludedNamesWindowsCannotHold) {
+    const char* const device = "which Windows reserves for a device";
+    const char* const trailing = "has a part that ends in a dot or a blank";
+    const std::pair<const char*, const char*> refused[] = {
+        {"CON", device},      {"con.txt", device},    {"Nul.jar", device},       {"prn.tar.gz", device},
+        {"AUX", device},      {"COM1", device},       {"com9.dll", device},      {"LPT1", device},
+        {"lpt9.log", device}, {"nul .jar", device},   {"lib\\AUX", device},      {"CON\\a.jar", device},
+        {"a.jar.", trailing}, {"a.jar ", trailing},   {"lib.\\a.jar", trailing}, {"lib \\a.jar", trailing},
+    };
+    for (const auto& [name, message] : refused) {
+        write(dir.file("app.toml"), "[[include]]\nsource = \"b.txt\"\nname = '" + std::string(name) + "'\n");
+        std::string error;
+        EXPECT_FALSE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error))
+            << name;
+        EXPECT_NE(error.find("included file name '" + std::string(name) + "' "), std::string::npos)
+            << name << ": " << error;
+        EXPECT_NE(error.find(message), std::string::npos) << name << ": " << error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe"))) << name;
+
+        // A block written by hand with such a name is not extracted either.
+        LauncherConfig config;
+        config.addIncludedFile(name, {1});
+        EXPECT_FALSE(plmpack::extractIncludedFiles(config, dir.file("out"), error)) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << name;
+    }
+    for (const char* name : {"CONSOLE.jar", "com10.jar", "lpt0.txt", "con-fig.jar", "a.b.jar", "lib\\nul2.jar",
+                             "auxiliary\\x.jar", ".hidden"}) {
+        write(dir.file("app.toml"), "[[include]]\nsource = \"b.txt\"\nname = '" + std::string(name) + "'\n");
+        std::string error;
+        EXPECT_TRUE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error))
+            << name << ": " << error;
+    }
+}
+
 TEST(WriteFile, ReplacesAnExistingFile) {
     TempDir dir;
     write(dir.file("f"), "first, longer content");
@@ -135,6 +172,30 @@ TEST(WriteFile, FailsIntoAMissingFolder) {
     EXPECT_FALSE(plmpack::writeFile(dir.file("no/such/f"), {1}, error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
     EXPECT_EQ(fileCount(dir), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary output is created, never opened: a link planted at its name
+// (in a folder others can write) cannot make the packer write elsewhere.
+TEST(WriteNewFile, NeverWritesThroughAnExistingName) {
+    TempDir dir;
+    write(dir.file("victim"), "keep me");
+    std::error_code ec;
+    std::filesystem::create_symlink(dir.file("victim"), dir.file("link"), ec);
+    const bool links = !ec;
+    std::string error;
+    if (links) {
+        EXPECT_FALSE(plmpack::detail::writeNewFile(dir.file("link"), {1, 2, 3}, error));
+        EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(plmpack::detail::writeNewFile(dir.file("victim"), {1, 2, 3}, error));
+    const auto victim = read(dir.file("victim"));
+    EXPECT_EQ(std::string(victim.begin(), victim.end()), "keep me");
+    EXPECT_TRUE(plmpack::detail::writeNewFile(dir.file("new"), {1, 2, 3}, error)) << error;
+    EXPECT_EQ(read(dir.file("new")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -232,9 +232,10 @@ TEST_F(Resources, SplashKeysWithoutImageAreRefused) {
 
 // ---- Inspection and verification ----
 
-// A packed executable with two included files, and helpers to sign it the
-// way a signing tool does: pad to 8 bytes, append the certificate table,
-// point the headers' signature entry at it.
+// A packed executable with two included files, and helpers to give it a
+// certificate table the way a signing tool does: pad to 8 bytes, append the
+// table, point the headers' signature entry at it. Its content is DER but no
+// signature; files signed by a signing tool are verified by signature_test.sh.
 class Inspect : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -255,7 +256,8 @@ protected:
         const uint32_t at = static_cast<uint32_t>(s.size());
         const uint32_t length = 8 + 21;
         s.insert(s.end(), {uint8_t(length), 0, 0, 0, uint8_t(revision), uint8_t(revision >> 8), 2, 0});
-        s.insert(s.end(), 21, 0x30);
+        s.insert(s.end(), {0x30, 19, 0x04, 17});  // SEQUENCE { OCTET STRING }
+        s.insert(s.end(), 17, 0x55);
         while (s.size() % 8) s.push_back(0);
         testsupport::setDirectory(s, 4, at, static_cast<uint32_t>(s.size() - at));
         return s;
@@ -315,8 +317,11 @@ TEST_F(Inspect, ReportsWhereEverythingLies) {
 
 TEST_F(Inspect, VerifyAcceptsCompleteFilesSignedOrNot) {
     EXPECT_EQ(verify(exe), "ok");
-    EXPECT_EQ(verify(signedCopy()), "ok");
-    EXPECT_EQ(verify(signedCopy(0x0100)), "ok");
+    // A complete table of either revision is walked, and its content must be a signature.
+    for (uint16_t revision : {0x0200, 0x0100})
+        EXPECT_EQ(verify(signedCopy(revision)),
+                  "verify: certificate 1 of the signature: the signature is no PKCS#7 SignedData that can be read")
+            << revision;
     // Data a program appends for itself after the included files is allowed.
     auto extra = exe;
     extra.insert(extra.end(), 50, 0xAB);
@@ -343,6 +348,13 @@ TEST_F(Inspect, VerifyNamesWhatIsWrong) {
     auto inside = exe;
     testsupport::setDirectory(inside, 4, static_cast<uint32_t>(filesEnd - 50), 50);
     cases.push_back({"signature inside the files", inside, "lies inside the data block or the included files"});
+    auto runsPast = s;
+    runsPast[get32(s, testsupport::imageDirectories + 32) + 9] = 40;
+    cases.push_back({"signature longer than its entry", runsPast, "its signature runs past its entry"});
+    auto padded = s;  // the DER one byte shorter, its last byte left over
+    padded[get32(s, testsupport::imageDirectories + 32) + 9] = 18;
+    padded[get32(s, testsupport::imageDirectories + 32) + 11] = 16;
+    cases.push_back({"bytes after the signature", padded, "bytes follow its signature inside the certificate table"});
     auto tiny = s;
     testsupport::setDirectory(tiny, 4, static_cast<uint32_t>(s.size() - 4), 4);
     cases.push_back({"empty certificate table", tiny, "certificate table is empty"});

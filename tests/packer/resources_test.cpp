@@ -249,9 +249,38 @@ TEST(WriteResources, RefusesHeadersWithoutRoomForASection) {
     EXPECT_NE(error.find("no room in the headers"), std::string::npos) << error;
     EXPECT_EQ(exe, std::vector<uint8_t>{1});
 
+    // An address space past 4 GiB would put the new section at a wrapped address.
+    auto huge = makeImage({{".text", 0x900, 0xA00}, {".data", 0x10, 0x200}});
+    testsupport::put32(huge, testsupport::imageSectionTable + 8, 0xFFFFFF00u);
+    EXPECT_FALSE(plmpack::writeResources(huge, mixedResources(), exe, error));
+    EXPECT_NE(error.find("more than 4 GiB of address space"), std::string::npos) << error;
+    EXPECT_EQ(exe, std::vector<uint8_t>{1});
+
     std::vector<uint8_t> notPe(0x400, 0);
     EXPECT_FALSE(plmpack::writeResources(notPe, mixedResources(), exe, error));
     EXPECT_NE(error.find("MZ"), std::string::npos) << error;
+}
+
+// Tables may point at one shared subtable: 300 type entries that each lead
+// to 300 name entries are 90,000 visits from a few KiB.
+TEST(ReadResources, BoundsTheEntriesAWalkVisits) {
+    auto pe = makeImage({{".text", 0x200, 0x200}, {".rsrc", 0x1400, 0x1400}});
+    const size_t root = sections(pe)[1].rawPointer;
+    constexpr uint16_t fanOut = 300;
+    const size_t shared = 16 + 8 * fanOut, leaf = shared + 16 + 8 * fanOut;
+    std::fill(pe.begin() + static_cast<std::ptrdiff_t>(root), pe.end(), 0);
+    for (size_t table : {size_t(0), shared}) {
+        testsupport::put16(pe, root + table + 14, fanOut);
+        for (uint16_t i = 0; i < fanOut; ++i) {
+            testsupport::put32(pe, root + table + 16 + 8 * i, i + 1u);
+            testsupport::put32(pe, root + table + 20 + 8 * i, 0x80000000u | static_cast<uint32_t>(table ? leaf : shared));
+        }
+    }
+    testsupport::setDirectory(pe, 2, sections(pe)[1].virtualAddress, 0x1400);
+    std::vector<Resource> out;
+    std::string error;
+    EXPECT_FALSE(plmpack::readResources(pe, out, error));
+    EXPECT_NE(error.find("its tables name too many entries"), std::string::npos) << error;
 }
 
 TEST(ReadResources, RejectsDamagedDirectoriesWithoutReadingOutOfBounds) {
@@ -287,6 +316,20 @@ TEST(ReadResources, RejectsDamagedDirectoriesWithoutReadingOutOfBounds) {
          "more than three levels"},
         {"a loop back to the root", [](std::vector<uint8_t>& v, size_t r) { testsupport::put32(v, r + 44, 0x80000000u); },
          "more than three levels"},
+        {"data in headers that claim more than the file",
+         [](std::vector<uint8_t>& v, size_t r) {
+             testsupport::put32(v, testsupport::imageOptional + 60, 0x7FFFFFFFu);
+             testsupport::put32(v, r + 72, 0);
+             testsupport::put32(v, r + 76, static_cast<uint32_t>(v.size()) + 1);
+         },
+         "outside the image's raw data"},
+        {"data in a section whose raw size runs past the file",
+         [](std::vector<uint8_t>& v, size_t r) {
+             testsupport::put32(v, testsupport::imageSectionTable + 16, 0x100000u);
+             testsupport::put32(v, r + 72, 0x1000);
+             testsupport::put32(v, r + 76, static_cast<uint32_t>(v.size()));
+         },
+         "outside the image's raw data"},
         {"directory address outside the image",
          [](std::vector<uint8_t>& v, size_t) { testsupport::setDirectory(v, 2, 0x00900000u, 100); },
          "outside the image's raw data"},

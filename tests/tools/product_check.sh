@@ -142,7 +142,8 @@ osslsigncode sign -pkcs12 cert.p12 -pass test -n Example -in app.exe -out signed
 for exe in signed.exe signed12.exe; do
     osslsigncode verify -CAfile cert.pem -in "$exe" >verify.out 2>&1 || { bad "osslsigncode rejects $exe"; cat verify.out; }
     "$host_packer" verify "$exe" >verify.out || bad "plmpack verify $exe"
-    grep -q ": ok: .*, 1 included files .*, signed$" verify.out || { bad "plmpack verify $exe says"; cat verify.out; }
+    grep -q ": ok: .*, 1 included files .*, signed: the SHA-256 image digest matches the signature" verify.out ||
+        { bad "plmpack verify $exe says"; cat verify.out; }
     wine "$bin/plmpack.exe" verify "$exe" >/dev/null || bad "Windows plmpack verify $exe"
     rm -rf out
     "$host_packer" dump "$exe" --extract out >dump.txt || bad "plmpack dump $exe"
@@ -157,6 +158,11 @@ cp signed.exe tampered.exe
 size=$(wc -c <app.exe)
 printf 'X' | dd of=tampered.exe bs=1 seek=$((size - 3)) conv=notrunc 2>/dev/null
 osslsigncode verify -CAfile cert.pem -in tampered.exe >/dev/null 2>&1 && bad "a changed included file still verifies"
+"$host_packer" verify tampered.exe >/dev/null 2>verify.err && bad "plmpack verify accepts a changed included file"
+grep -q "the file was changed after signing" verify.err || { bad "plmpack verify says"; cat verify.err; }
+wine "$bin/plmpack.exe" verify tampered.exe >/dev/null 2>verify.err &&
+    bad "Windows plmpack verify accepts a changed included file"
+grep -q "the file was changed after signing" verify.err || { bad "Windows plmpack verify says"; cat verify.err; }
 # ... and anything appended afterwards is found.
 cp signed.exe appended.exe
 printf 'more' >>appended.exe

@@ -236,11 +236,19 @@ struct Inspection {
 // Reads everything a packed executable carries; fails when the block or the
 // included files cannot be read, or the resource directory is damaged.
 bool inspectExecutable(const std::vector<uint8_t>& exe, Inspection& out, std::string& error);
+// What verifyInspection found out about a signature.
+struct SignatureCheck {
+    std::string digestAlgorithm;  // "SHA-256", "SHA-1", ...; empty: the file is not signed
+};
+
 // The checks of `plmpack verify` beyond inspectExecutable: included names the
-// launcher can write, and a signature (if any) that ends the file and covers
-// everything before it.
+// launcher can write, and a signature (if any) that ends the file and whose
+// image digest is the file's: recomputed the way signing tools do, it must
+// equal the digest the signature carries, whose own signature must verify
+// with the certificate inside it. Whether that certificate is trusted is not
+// checked.
 bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspection,
-                      std::string& error);
+                      std::string& error, SignatureCheck* signature = nullptr);
 // Layout and resources as TOML comment lines, for `plmpack dump`.
 std::string describeExecutable(const Inspection& inspection);
 

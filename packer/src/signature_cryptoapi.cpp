@@ -1,0 +1,190 @@
+// The signature's digest read with the system's CryptoAPI (Windows builds:
+// Debian has no OpenSSL for mingw).
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "signature.h"
+
+namespace plmpack::detail {
+
+namespace {
+
+// SpcIndirectDataContent: what an Authenticode signature signs.
+constexpr char indirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
+constexpr DWORD encodings = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+struct MessageCloser {
+    void operator()(void* m) const { CryptMsgClose(m); }
+};
+struct StoreCloser {
+    void operator()(void* s) const { CertCloseStore(s, 0); }
+};
+struct CertificateFreer {
+    void operator()(const CERT_CONTEXT* c) const { CertFreeCertificateContext(c); }
+};
+struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+};
+using Message = std::unique_ptr<void, MessageCloser>;
+using Store = std::unique_ptr<void, StoreCloser>;
+using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
+
+class Provider {
+public:
+    Provider() { CryptAcquireContextW(&handle_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT); }
+    ~Provider() {
+        if (handle_) CryptReleaseContext(handle_, 0);
+    }
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+    HCRYPTPROV get() const { return handle_; }
+
+private:
+    HCRYPTPROV handle_ = 0;
+};
+
+class Hash {
+public:
+    Hash(HCRYPTPROV provider, ALG_ID algorithm) {
+        if (provider) CryptCreateHash(provider, algorithm, 0, 0, &handle_);
+    }
+    ~Hash() {
+        if (handle_) CryptDestroyHash(handle_);
+    }
+    Hash(const Hash&) = delete;
+    Hash& operator=(const Hash&) = delete;
+    HCRYPTHASH get() const { return handle_; }
+
+private:
+    HCRYPTHASH handle_ = 0;
+};
+
+struct HashAlgorithm {
+    const char* oid;
+    ALG_ID id;
+};
+const HashAlgorithm hashAlgorithms[] = {
+    {"1.3.14.3.2.26", CALG_SHA1},
+    {"2.16.840.1.101.3.4.2.1", CALG_SHA_256},
+    {"2.16.840.1.101.3.4.2.2", CALG_SHA_384},
+    {"2.16.840.1.101.3.4.2.3", CALG_SHA_512},
+};
+
+bool messageParam(HCRYPTMSG message, DWORD param, std::vector<uint8_t>& out) {
+    DWORD size = 0;
+    if (!CryptMsgGetParam(message, param, 0, nullptr, &size)) return false;
+    out.resize(size);
+    if (!CryptMsgGetParam(message, param, 0, out.data(), &size)) return false;
+    out.resize(size);
+    return true;
+}
+
+// Decodes `der` as `type` into memory the caller frees.
+template <class T>
+std::unique_ptr<T, LocalFreer> decode(LPCSTR type, const BYTE* der, DWORD size) {
+    void* result = nullptr;
+    DWORD resultSize = 0;
+    if (!CryptDecodeObjectEx(encodings, type, der, size, CRYPT_DECODE_ALLOC_FLAG, nullptr, &result, &resultSize))
+        return nullptr;
+    return std::unique_ptr<T, LocalFreer>(static_cast<T*>(result));
+}
+
+// SpcIndirectDataContent ::= SEQUENCE { data, messageDigest DigestInfo }
+// DigestInfo ::= SEQUENCE { AlgorithmIdentifier, OCTET STRING }
+// AlgorithmIdentifier ::= SEQUENCE { OBJECT IDENTIFIER, parameters }
+// (read field by field: not every CryptoAPI decodes AlgorithmIdentifier alone)
+bool readDigest(const std::vector<uint8_t>& content, SignedImageDigest& out) {
+    const auto fields = decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, content.data(),
+                                                      static_cast<DWORD>(content.size()));
+    if (!fields || fields->cValue != 2) return false;
+    const auto info = decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, fields->rgValue[1].pbData,
+                                                    fields->rgValue[1].cbData);
+    if (!info || info->cValue != 2) return false;
+    const auto algorithm = decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, info->rgValue[0].pbData,
+                                                         info->rgValue[0].cbData);
+    if (!algorithm || algorithm->cValue < 1) return false;
+    const auto oid = decode<LPSTR>(X509_OBJECT_IDENTIFIER, algorithm->rgValue[0].pbData, algorithm->rgValue[0].cbData);
+    const auto digest = decode<CRYPT_DATA_BLOB>(X509_OCTET_STRING, info->rgValue[1].pbData, info->rgValue[1].cbData);
+    if (!oid || !*oid || !digest) return false;
+    out.algorithmOid = *oid;
+    out.digest.assign(digest->pbData, digest->pbData + digest->cbData);
+    return true;
+}
+
+// The signer's signature over the content, checked with the signer's
+// certificate from the signature itself (no trust).
+bool signerSignatureVerifies(HCRYPTMSG message, HCERTSTORE store) {
+    std::vector<uint8_t> signer;
+    if (!messageParam(message, CMSG_SIGNER_CERT_INFO_PARAM, signer)) return false;
+    const Certificate certificate(CertGetSubjectCertificateFromStore(
+        store, encodings, reinterpret_cast<CERT_INFO*>(signer.data())));
+    return certificate &&
+           CryptMsgControl(message, 0, CMSG_CTRL_VERIFY_SIGNATURE, certificate->pCertInfo) != FALSE;
+}
+
+}  // namespace
+
+bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& out, SignatureFailure& failure) {
+    CRYPT_DATA_BLOB blob{static_cast<DWORD>(size), const_cast<BYTE*>(der)};
+    DWORD encoding = 0, contentType = 0, formatType = 0;
+    HCERTSTORE rawStore = nullptr;
+    HCRYPTMSG rawMessage = nullptr;
+    const bool read = size <= MAXDWORD &&
+                      CryptQueryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED,
+                                       CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &contentType, &formatType,
+                                       &rawStore, &rawMessage, nullptr);
+    const Store store(rawStore);
+    const Message message(rawMessage);
+    if (!read || !message) {
+        failure = SignatureFailure::unreadable;
+        return false;
+    }
+    std::vector<uint8_t> innerType, content;
+    SignedImageDigest result;
+    if (!messageParam(message.get(), CMSG_INNER_CONTENT_TYPE_PARAM, innerType) ||
+        std::string(innerType.begin(), std::find(innerType.begin(), innerType.end(), 0)) != indirectDataOid) {
+        failure = SignatureFailure::notAuthenticode;
+        return false;
+    }
+    if (!messageParam(message.get(), CMSG_CONTENT_PARAM, content) || !readDigest(content, result)) {
+        failure = SignatureFailure::noDigest;
+        return false;
+    }
+    if (!signerSignatureVerifies(message.get(), store.get())) {
+        failure = SignatureFailure::signerMismatch;
+        return false;
+    }
+    out = std::move(result);
+    return true;
+}
+
+bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
+                  const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out) {
+    ALG_ID id = 0;
+    for (const HashAlgorithm& a : hashAlgorithms)
+        if (std::string(a.oid) == algorithm.oid) id = a.id;
+    const Provider provider;
+    const Hash hash(provider.get(), id);
+    bool ok = id != 0 && hash.get() != 0;
+    for (const ByteRange& r : ranges) {
+        ok = ok && r.begin <= r.end && r.end <= file.size();
+        for (uint64_t at = r.begin; ok && at < r.end;) {
+            const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(r.end - at, 1u << 30));
+            ok = CryptHashData(hash.get(), file.data() + at, chunk, 0) != FALSE;
+            at += chunk;
+        }
+    }
+    DWORD size = 0, sizeSize = sizeof size;
+    ok = ok && CryptGetHashParam(hash.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &sizeSize, 0);
+    std::vector<uint8_t> digest(size);
+    ok = ok && CryptGetHashParam(hash.get(), HP_HASHVAL, digest.data(), &size, 0);
+    if (!ok) return false;
+    digest.resize(size);
+    out.swap(digest);
+    return true;
+}
+
+}  // namespace plmpack::detail

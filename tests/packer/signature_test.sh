@@ -1,0 +1,84 @@
+#!/bin/sh
+# `plmpack verify` on files signed by a signing tool: the untouched file
+# passes with its digest named, and a change of any single byte after
+# signing fails with a message that says what is wrong. The same table runs
+# for the host build and for the Windows build (under the emulator).
+# Usage: signature_test.sh 'PLMPACK' 'TEST_STUB_WRITER'   (each may start with an emulator)
+set -u
+plmpack=$1
+stub_writer=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+
+byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+# Prints the dump's number after the given text, e.g. "bytes at offset ".
+field() { sed -n "s/^$2\([0-9]*\).*/\1/p" "$1" | head -1; }
+
+$stub_writer stub.exe || exit 1
+printf 'PK\003\004the included file, in its own words' >a.jar
+printf '[[include]]\nsource = "a.jar"\nname = "lib\\\\a.jar"\n' >app.toml
+$plmpack build app.toml --stub stub.exe -o app.exe || { echo "build failed"; exit 1; }
+# A throwaway key and certificate, made for this run only.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+    -subj "/CN=pluma test signer, throwaway" >/dev/null 2>&1 || { echo "openssl req failed"; exit 1; }
+
+for digest in sha256 sha1; do
+    name=$(echo "$digest" | sed 's/sha/SHA-/')
+    rm -f signed.exe
+    osslsigncode sign -certs cert.pem -key key.pem -h "$digest" -in app.exe -out signed.exe >/dev/null ||
+        { echo "$digest: osslsigncode sign failed"; exit 1; }
+    $plmpack verify signed.exe >out 2>err
+    rc=$?
+    if [ "$rc" -ne 0 ] || ! grep -q "signed: the $name image digest matches the signature (whether its certificate is trusted is not checked)" out; then
+        echo "$digest: the untouched file does not verify (exit $rc):"; cat out err; fail=1
+    fi
+    $plmpack dump signed.exe >dump 2>err || { echo "$digest: dump failed"; cat err; exit 1; }
+    block=$(field dump '# data block: [0-9]* bytes at offset ')
+    block_size=$(field dump '# data block: ')
+    files_end=$(field dump '# included files: 1, [0-9]* bytes, ending at offset ')
+    file_size=$(field dump '#   lib\\a.jar: ')
+    cert=$(field dump '# signature: certificate table of [0-9]* bytes at offset ')
+    cert_size=$(field dump '# signature: certificate table of ')
+    [ -n "$block" ] && [ -n "$files_end" ] && [ -n "$cert" ] || { echo "$digest: dump lacks the layout:"; cat dump; exit 1; }
+    # The signature's DER length, from its header (30 82 HI LO).
+    der=$((4 + $(byte signed.exe $((cert + 10))) * 256 + $(byte signed.exe $((cert + 11)))))
+    digest_changed="the image digest ($name) does not match the one in the signature: the file was changed after signing"
+    # What: offset: expected message.
+    while IFS='|' read -r what offset message; do
+        [ -n "$what" ] || continue
+        cp signed.exe changed.exe
+        value=$(( $(byte signed.exe "$offset") ^ 1 ))
+        printf "\\$(printf %03o "$value")" | dd of=changed.exe bs=1 seek="$offset" conv=notrunc 2>/dev/null
+        $plmpack verify changed.exe >out 2>err
+        rc=$?
+        if [ "$rc" -ne 1 ] || [ -s out ] || ! grep -qF "plmpack: changed.exe: " err || ! grep -qF "$message" err; then
+            echo "$digest, $what (offset $offset): exit $rc, expected 1 with '$message':"; cat out err; fail=1
+        fi
+    done <<TABLE
+DOS header|2|$digest_changed
+file header time stamp|$((0x88))|$digest_changed
+checksum|$((0xD8))|the image checksum in the headers does not match the file: the file was changed after signing
+certificate table entry|$((0x128))|the signature's certificate table ends at
+certificate table size|$((0x12C))|the signature's certificate table ends at
+section table|$((0x189))|$digest_changed
+end of the headers|$((0x3FF))|$digest_changed
+code section|$((0x500))|$digest_changed
+resource section|$((0xE00))|$digest_changed
+last section|$((0x1210))|$digest_changed
+data block magic|$block|no launcher data block (magic number missing)
+data block contents|$((block + block_size / 2))|$digest_changed
+data block end|$((block + block_size - 1))|data block has an impossible language set count
+included file length|$((block + block_size))|$digest_changed
+included file, first byte|$((files_end - file_size))|$digest_changed
+included file, last byte|$((files_end - 1))|$digest_changed
+padding before the signature|$files_end|$digest_changed
+certificate header|$((cert + 4))|certificate 1 of the signature is damaged
+signature, first byte|$((cert + 8))|the signature is no PKCS#7 SignedData that can be read
+signature, last byte|$((cert + 8 + der - 1))|the signature does not match the digest it carries
+certificate padding|$((cert + cert_size - 1))|bytes follow its signature inside the certificate table
+TABLE
+done
+[ "$fail" -eq 0 ] && echo "signature table: ok"
+exit "$fail"
