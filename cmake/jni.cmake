@@ -13,5 +13,16 @@ endforeach()
 
 add_library(jni_headers INTERFACE)
 # Order matters: jni.h includes "jni_md.h", which must resolve to ours.
-target_include_directories(jni_headers INTERFACE ${PROJECT_SOURCE_DIR}/src/shared/jni)
+target_include_directories(jni_headers INTERFACE ${PROJECT_SOURCE_DIR}/src/format/jni)
 target_include_directories(jni_headers SYSTEM INTERFACE ${PLUMA_JNI_INCLUDE_DIR})
+
+# The declarations the launcher shares with the packer, the runtime's native
+# library and the test runtime. Those see this one folder through a link of
+# its own, never the launcher's other headers.
+set(LAUNCHER_FORMAT_INCLUDE ${CMAKE_BINARY_DIR}/launcher_format/include)
+file(MAKE_DIRECTORY ${LAUNCHER_FORMAT_INCLUDE})
+if(NOT EXISTS ${LAUNCHER_FORMAT_INCLUDE}/format)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/format ${LAUNCHER_FORMAT_INCLUDE}/format SYMBOLIC)
+endif()
+add_library(launcher_format INTERFACE)
+target_include_directories(launcher_format INTERFACE ${LAUNCHER_FORMAT_INCLUDE})

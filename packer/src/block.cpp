@@ -1,8 +1,8 @@
 #include <cstring>
 #include <limits>
 
-#include "config/config_keys.h"
-#include "config/launcher_data_format.h"
+#include "format/config_keys.h"
+#include "format/launcher_data_format.h"
 #include "pe_image.h"
 #include "plmpack/plmpack.h"
 

@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "internal.h"
 #include "plmpack/plmpack.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "config/config_keys.h"
-#include "config/message_ids.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 #include "plmpack/plmpack.h"
 
 namespace plmpack {

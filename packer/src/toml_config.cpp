@@ -7,8 +7,8 @@
 
 #include <toml++/toml.h>
 
-#include "config/config_keys.h"
-#include "config/message_ids.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 #include "internal.h"
 #include "plmpack/plmpack.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "launch/java_interface.h"
+#include "format/java_interface.h"
 
 namespace {
 

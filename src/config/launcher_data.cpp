@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "config/launcher_data_format.h"
+#include "format/launcher_data_format.h"
 
 namespace {
 

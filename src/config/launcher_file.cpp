@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "config/launcher_data_format.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "config/locale.h"
 #include "files/paths.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
+#include "format/config_keys.h"
+#include "format/launcher_data_format.h"
 
 uint32_t includedFilesPosition = 0;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/command_line.h"
 #include "config/launcher_data.h"
-#include "launcher/command_line.h"
 
 // File position right after the data block, where the included files begin.
 extern uint32_t includedFilesPosition;

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "base/log.h"
 #include "config/locale_code.h"
-#include "launcher/log.h"
 
 namespace {
 using UiLanguageQuery = LANGID(WINAPI*)();

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 // Asks the system for the user-interface language (or, when the command line
 // asks for it, the format locale) and looks it up in the built-in table.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 struct LcidRow {
     uint16_t id;       // below 0x400: a primary language alone

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "files/codepage.h"
+#include "base/codepage.h"
+#include "base/limits.h"
+#include "base/log.h"
 #include "files/path_text.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "files/temp_names.h"
 
-#include "shared/limits.h"
+#include "base/limits.h"
 
 namespace {
 

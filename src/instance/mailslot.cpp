@@ -7,12 +7,12 @@
 
 #include <vector>
 
+#include "base/log.h"
+#include "base/scoped_handle.h"
 #include "instance/instance_text.h"
 #include "instance/single_instance.h"
 #include "instance/startup_delivery.h"
-#include "launch/jvm_globals.h"
-#include "launcher/log.h"
-#include "shared/scoped_handle.h"
+#include "javacalls/jvm_globals.h"
 
 namespace {
 

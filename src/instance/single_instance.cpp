@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/registry_key.h"
 #include "files/paths.h"
+#include "format/config_keys.h"
 #include "instance/instance_text.h"
-#include "jvm/registry_key.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
 
 std::string instanceSemaphoreName;
 

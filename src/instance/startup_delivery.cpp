@@ -1,8 +1,8 @@
 #include "instance/startup_delivery.h"
 
+#include "base/log.h"
+#include "format/java_interface.h"
 #include "instance/instance_text.h"
-#include "launch/java_interface.h"
-#include "launcher/log.h"
 
 namespace {
 

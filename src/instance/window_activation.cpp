@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "base/log.h"
 #include "instance/single_instance.h"
-#include "launcher/log.h"
 
 namespace {
 

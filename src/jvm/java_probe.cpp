@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/scoped_handle.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
+#include "format/config_keys.h"
 #include "jvm/probe_text.h"
 #include "jvm/version_cache.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/scoped_handle.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
+#include "format/config_keys.h"
 #include "jvm/java_probe.h"
-#include "jvm/jvm_library.h"
+#include "jvm/jvm_dll.h"
 #include "jvm/registry_jvm.h"
 #include "jvm/unpack_jre.h"
-#include "launch/expand_variables.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/registry_key.h"
+#include "format/config_keys.h"
 #include "jvm/java_probe.h"
-#include "jvm/registry_key.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
 
 namespace {
 

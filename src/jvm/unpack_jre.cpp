@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "config/message_ids.h"
+#include "base/errors.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/scoped_handle.h"
 #include "files/paths.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/scoped_handle.h"
+#include "format/message_ids.h"
 
 namespace {
 

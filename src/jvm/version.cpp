@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "launcher/log.h"
+#include "base/config_store.h"
+#include "base/log.h"
+#include "format/config_keys.h"
 
 namespace {
 

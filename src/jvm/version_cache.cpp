@@ -1,8 +1,8 @@
 #include "jvm/version_cache.h"
 
+#include "base/limits.h"
+#include "base/registry_key.h"
 #include "jvm/probe_text.h"
-#include "jvm/registry_key.h"
-#include "shared/limits.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <jni.h>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "config/message_ids.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/process_state.h"
 #include "files/paths.h"
-#include "launch/java_interface.h"
+#include "format/config_keys.h"
+#include "format/java_interface.h"
+#include "format/message_ids.h"
+#include "javacalls/jvm_globals.h"
 #include "launch/java_vm_launcher.h"
-#include "launch/jvm_globals.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
 
 namespace {
 constexpr size_t kInstallDirChars = 2000;      // narrow, for the first-run marker

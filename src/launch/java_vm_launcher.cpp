@@ -4,23 +4,23 @@
 
 #include <cstdlib>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "config/message_ids.h"
-#include "files/extract.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/format.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "config/extract.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
+#include "format/config_keys.h"
+#include "format/java_interface.h"
+#include "format/message_ids.h"
 #include "instance/single_instance.h"
-#include "jvm/jvm_library.h"
-#include "launch/expand_variables.h"
+#include "javacalls/jvm_globals.h"
+#include "jvm/jvm_dll.h"
 #include "launch/helper_library.h"
-#include "launch/java_interface.h"
-#include "launch/jvm_globals.h"
 #include "launch/vm_args.h"
-#include "launcher/errors.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/process_state.h"
 
 namespace {
 

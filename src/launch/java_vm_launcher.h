@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 // Creates the JVM, hands over the splash settings, loads the helper library
 // and runs main; true once main returned (and the JVM was destroyed when

@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/process_state.h"
 #include "config/locale.h"
-#include "config/message_ids.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
-#include "launch/expand_variables.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 #include "launch/vm_args_text.h"
 #include "launch/vm_options_file.h"
-#include "launcher/errors.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
 
 namespace {
 

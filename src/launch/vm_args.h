@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/limits.h"
 #include "launch/vm_option_lines.h"
-#include "launcher/command_line.h"
-#include "shared/limits.h"
 
 // PATH with the native library directories in front is composed in this many
 // bytes, terminator included; a longer PATH is cut.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 // The non-empty pieces of a ";"-separated list, in order.
 std::vector<std::string> splitPathList(const std::string& list);

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "files/codepage.h"
+#include "base/codepage.h"
+#include "base/format.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
-#include "launch/expand_variables.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
 
 namespace {
 

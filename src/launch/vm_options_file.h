@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "base/command_line.h"
 #include "launch/vm_option_lines.h"
-#include "launcher/command_line.h"
 
 // An open options file and the name it was opened with; closed when dropped.
 class VmOptionsFile {

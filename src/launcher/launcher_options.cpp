@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/format.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
-#include "launch/expand_variables.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/process_state.h"
+#include "format/config_keys.h"
 
 namespace {
 constexpr DWORD kShortPathChars = 260;

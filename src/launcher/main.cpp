@@ -4,21 +4,21 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/command_line.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "config/extract.h"
 #include "config/launcher_file.h"
-#include "config/message_ids.h"
-#include "files/extract.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 #include "instance/single_instance.h"
-#include "launch/vm_args.h"
-#include "launcher/command_line.h"
-#include "launcher/errors.h"
-#include "launcher/launcher_options.h"
-#include "launcher/log.h"
-#include "launcher/process_control.h"
-#include "jvm/jvm_library.h"
+#include "jvm/jvm_select.h"
 #include "launch/java_vm_launcher.h"
-#include "shared/process_state.h"
+#include "launch/vm_args.h"
+#include "launcher/launcher_options.h"
+#include "launcher/process_control.h"
 #include "splash/splash.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/log.h"
+#include "base/log.h"
 
 bool attachParentConsole() {
     using AttachConsoleFn = BOOL(WINAPI*)(DWORD);

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
+#include "base/config_store.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "format/config_keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "launch/java_interface.h"
+#include "format/java_interface.h"
 #include "vm.h"
 
 namespace testjvm {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/install_dir.h"
 #include "support/process_runner.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/install_dir.h"
 #include "support/jvm_transcript.h"

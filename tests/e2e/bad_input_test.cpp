@@ -11,9 +11,9 @@
 
 #include <functional>
 
-#include "config/config_keys.h"
-#include "config/launcher_data_format.h"
-#include "config/message_ids.h"
+#include "format/config_keys.h"
+#include "format/launcher_data_format.h"
+#include "format/message_ids.h"
 #include "support/install_dir.h"
 #include "support/pe_edit.h"
 

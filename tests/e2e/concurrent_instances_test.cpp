@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/install_dir.h"
 #include "support/test_jvm.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/dialog_watcher.h"
 #include "support/install_dir.h"
 

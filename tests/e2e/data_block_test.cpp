@@ -2,8 +2,8 @@
 // with the reader's fatal text and exit code 1, never with a crash.
 #include <gtest/gtest.h>
 
-#include "config/config_keys.h"
-#include "config/launcher_data_format.h"
+#include "format/config_keys.h"
+#include "format/launcher_data_format.h"
 #include "support/install_dir.h"
 #include "support/pe_edit.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/dialog_watcher.h"
 #include "support/install_dir.h"
 #include "support/launcher_parts.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/install_dir.h"
 
 namespace {

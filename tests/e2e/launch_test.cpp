@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/install_dir.h"
 #include "support/test_jvm.h"
 

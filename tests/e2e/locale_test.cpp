@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/install_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/image_fixtures.h"
 #include "support/install_dir.h"
 #include "support/resource_check.h"

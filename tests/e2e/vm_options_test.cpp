@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "support/install_dir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/launcher_data_format.h"
-#include "files/included_files.h"
+#include "config/included_files.h"
+#include "format/launcher_data_format.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/limits.h"
 #include "files/temp_names.h"
 #include "fuzz_input.h"
-#include "shared/limits.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/variable_expansion.h"
 #include "fuzz_input.h"
-#include "launch/variable_expansion.h"
 
 namespace {
 

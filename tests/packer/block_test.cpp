@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "config/config_keys.h"
-#include "config/launcher_data_format.h"
+#include "format/config_keys.h"
+#include "format/launcher_data_format.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
 

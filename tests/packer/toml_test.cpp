@@ -1,8 +1,8 @@
 // The TOML form: reading, errors, and TOML -> block -> TOML round trips.
 #include <gtest/gtest.h>
 
-#include "config/config_keys.h"
-#include "config/message_ids.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-// The names and signatures the launcher calls (src/launch/java_interface.h)
+// The names and signatures the launcher calls (src/format/java_interface.h)
 // against the compiled runtime in twlruntime.jar and the JDK's own classes,
 // as javap reads them from the class files.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "launch/java_interface.h"
+#include "format/java_interface.h"
 
 namespace {
 

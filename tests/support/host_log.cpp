@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/format.h"
-#include "launcher/log.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "support/host_log.h"
 
 bool createLogRequested = false;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "config/config_keys.h"
+#include "format/config_keys.h"
 
 namespace {
 std::atomic<int> counter{0};

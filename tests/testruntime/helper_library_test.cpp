@@ -4,10 +4,10 @@
 
 #include <cstdarg>
 
+#include "base/format.h"
+#include "base/limits.h"
+#include "format/java_interface.h"
 #include "jvm_fixture.h"
-#include "launch/java_interface.h"
-#include "launcher/format.h"
-#include "shared/limits.h"
 
 namespace {
 

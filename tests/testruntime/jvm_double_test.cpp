@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "format/java_interface.h"
 #include "jvm_fixture.h"
-#include "launch/java_interface.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launch/java_interface.h"
+#include "format/java_interface.h"
 
 LoadedJvm::LoadedJvm(const std::string& scenario, TestJvmLibrary library) {
     home.home = dir.file(L"jre\\");

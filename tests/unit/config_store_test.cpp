@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "config/config_store.h"
-#include "launcher/errors.h"
+#include "base/config_store.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/format.h"
+#include "base/format.h"
 
 TEST(FormatW, PlatformWideConventions) {
     EXPECT_EQ(formatW(100, L"%s|%S|%d|%c", L"wide", "narrow", -42, L'x'), L"wide|narrow|-42|x");

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "config/launcher_data_format.h"
-#include "files/included_files.h"
-#include "shared/limits.h"
+#include "base/limits.h"
+#include "config/included_files.h"
+#include "format/launcher_data_format.h"
 #ifndef _WIN32
 #include "support/host_log.h"
 #endif

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/launcher_data.h"
-#include "config/launcher_data_format.h"
+#include "format/launcher_data_format.h"
 
 namespace {
 

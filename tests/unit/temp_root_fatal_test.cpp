@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/errors.h"
 #include "files/temp_dir.h"
-#include "launcher/errors.h"
 
 namespace {
 

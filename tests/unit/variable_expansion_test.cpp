@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/variable_expansion.h"
+#include "files/variable_expansion.h"
 #if !defined(_WIN32)
 #include "support/host_log.h"
 #endif

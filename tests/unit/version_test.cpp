@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "format/config_keys.h"
 #include "jvm/version.h"
 #ifndef _WIN32
 #include "support/host_log.h"

@@ -1,8 +1,8 @@
 // uses-registry
 // Judging one candidate: normalised path, version from the cache or from a
 // run, range test, javaw.exe for GUI applications, and the Java home rules.
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "format/config_keys.h"
 #include "jvm/java_probe.h"
 #include "jvm_test_support.h"
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "config/launcher_data_format.h"
-#include "files/extract.h"
+#include "base/process_state.h"
+#include "base/scoped_handle.h"
+#include "config/extract.h"
+#include "format/launcher_data_format.h"
 #include "log_capture.h"
-#include "shared/process_state.h"
-#include "shared/scoped_handle.h"
 #include "support/install_dir.h"
 
 namespace {

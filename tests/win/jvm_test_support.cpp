@@ -1,7 +1,7 @@
 // uses-registry
 #include "jvm_test_support.h"
 
-#include "config/config_store.h"
+#include "base/config_store.h"
 
 namespace {
 struct Area {

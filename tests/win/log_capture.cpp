@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "support/install_dir.h"
 
 namespace {

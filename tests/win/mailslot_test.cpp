@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "instance/single_instance.h"
 #include "log_capture.h"
-#include "shared/scoped_handle.h"
 #include "support/install_dir.h"
 
 namespace {

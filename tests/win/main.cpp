@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "support/install_dir.h"
 
 int main(int argc, char** argv) {

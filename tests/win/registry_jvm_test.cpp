@@ -3,8 +3,8 @@
 // of user and machine, previous installations, and the choice between them.
 #include <cstdio>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "format/config_keys.h"
 #include "jvm/registry_jvm.h"
 #include "jvm_test_support.h"
 

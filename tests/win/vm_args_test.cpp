@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/format.h"
+#include "base/process_state.h"
 #include "config/locale.h"
+#include "files/expand_variables.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
-#include "launch/expand_variables.h"
+#include "format/config_keys.h"
 #include "launch/vm_args.h"
 #include "launch/vm_options_file.h"
-#include "launcher/format.h"
-#include "shared/process_state.h"
 #include "support/install_dir.h"
 
 namespace {

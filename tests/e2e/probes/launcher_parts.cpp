@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/errors.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/process_state.h"
 #include "config/launcher_file.h"
 #include "instance/single_instance.h"
-#include "launch/jvm_globals.h"
-#include "launcher/command_line.h"
-#include "launcher/errors.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
+#include "javacalls/jvm_globals.h"
 #include "splash/splash.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/command_line.h"
+#include "base/config_store.h"
+#include "base/log.h"
+#include "base/process_state.h"
 #include "config/launcher_file.h"
+#include "format/config_keys.h"
 #include "launch/vm_args.h"
-#include "launcher/command_line.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
 
 namespace {
 

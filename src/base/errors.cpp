@@ -1,16 +1,16 @@
-#include "launcher/errors.h"
+#include "base/errors.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "config/config_store.h"
-#include "config/message_ids.h"
+#include "base/config_store.h"
+#include "base/format.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "base/process_state.h"
 #include "files/temp_dir.h"
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/process_state.h"
+#include "format/message_ids.h"
 #include "splash/splash.h"
 
 bool dialogsEnabled = true;

@@ -1,6 +1,6 @@
-#include "jvm/registry_key.h"
+#include "base/registry_key.h"
 
-#include "shared/limits.h"
+#include "base/limits.h"
 
 bool RegistryKey::open(HKEY parent, const std::string& path, REGSAM access, LONG* error) {
     close();

@@ -1,4 +1,4 @@
-#include "shared/process_state.h"
+#include "base/process_state.h"
 
 bool languageRestart = false;
 char productKind = 0;

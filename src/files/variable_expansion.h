@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/limits.h"
+#include "base/limits.h"
 
 // Capacities of the callers' texts in characters, terminator included: an
 // expansion never makes a text longer than capacity - 1, it cuts it there.

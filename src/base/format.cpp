@@ -1,4 +1,4 @@
-#include "launcher/format.h"
+#include "base/format.h"
 
 #include <cstdint>
 

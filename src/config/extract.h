@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/included_files.h"
+#include "config/included_files.h"
 
 // File position right after the last record processed; 0 until files were extracted.
 extern uint32_t unextractedPosition;

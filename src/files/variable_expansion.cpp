@@ -1,7 +1,7 @@
-#include "launch/variable_expansion.h"
+#include "files/variable_expansion.h"
 
-#include "launcher/format.h"
-#include "launcher/log.h"
+#include "base/format.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "launch/expand_variables.h"
+#include "files/expand_variables.h"
 
 #include <windows.h>
 
 #include <vector>
 
+#include "base/format.h"
+#include "base/process_state.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
-#include "launcher/format.h"
-#include "shared/process_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launch/variable_expansion.h"
+#include "files/variable_expansion.h"
 
 // ansiSafe picks the launcher directory and temporary root forms that survive
 // a later conversion to the file-API code page (for texts that become narrow).

@@ -1,11 +1,11 @@
-#include "files/included_files.h"
+#include "config/included_files.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "config/launcher_data_format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
+#include "base/limits.h"
+#include "base/log.h"
+#include "format/launcher_data_format.h"
 
 std::vector<std::string> splitIncludedNames(const std::string& list) {
     std::vector<std::string> names;

@@ -1,19 +1,14 @@
-#include "jvm/jvm_library.h"
+#include "jvm/jvm_dll.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
-#include "config/message_ids.h"
+#include "base/config_store.h"
+#include "base/limits.h"
+#include "base/log.h"
 #include "files/paths.h"
-#include "jvm/java_probe.h"
-#include "jvm/jvm_search.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
-#include "shared/process_state.h"
+#include "format/config_keys.h"
 
 CreateJavaVMProc createJavaVMProc = nullptr;
 
@@ -22,9 +17,7 @@ namespace {
 constexpr size_t kBinDirChars = 2000;
 constexpr size_t kPathVariableChars = 12000;
 constexpr size_t kVmTypeChars = 200;  // so at most 199 characters of key 152
-constexpr size_t kVersionBoundChars = 6000;
 const char* const vmTypeList[] = {"hotspot", "client", "server", "classic", "jrockit"};
-const char kBitness[] = "64";
 
 bool endsWith(const std::string& text, const char* suffix) {
     size_t n = std::strlen(suffix);
@@ -108,73 +101,4 @@ bool resolveCreateJavaVM(HMODULE library) {
     if (proc == nullptr) return false;
     createJavaVMProc = reinterpret_cast<CreateJavaVMProc>(reinterpret_cast<void*>(proc));
     return true;
-}
-
-void recordSelectedJvm(const std::string& javaExePath, const std::string& version) {
-    jvmHome = javaExeDirectory(javaExePath) + "..";
-    jvmVersion = version;
-}
-
-bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
-    std::string path;
-    std::string version;
-    std::string errorArgument;
-    int searchResult = searchNothingFound;
-    logLine(L"LoadDLL (%d, %S, %d)", showErrors ? 1 : 0, location ? location : "(null)", isJavaExe ? 1 : 0);
-
-    HMODULE library = nullptr;
-    if (location) {
-        logLine(L"Got JRE location %S (java exe: %d)", location, isJavaExe ? 1 : 0);
-        std::string minText = getConfigString(ConfigKey::min_java_version, kVersionBoundChars);
-        std::string maxText = getConfigString(ConfigKey::max_java_version, kVersionBoundChars);
-        logLine(L"MinVersion: %S, MaxVersion: %S", minText.c_str(), maxText.c_str());
-        VersionComponents min, max;
-        parseVersion(minText, min);
-        parseVersion(maxText, max);
-        path = location;
-        if (isJavaExe) {
-            if (!checkJavaExe(path, version, min, max, true, false)) {
-                logError(L"Provided JVM unusable");
-                if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
-                return false;
-            }
-        } else {
-            checkLocation(path, version, location, min, max, true);
-        }
-        searchResult = searchFoundAtLocation;
-        errorArgument = location;
-        library = loadJvmLibrary(path);
-    } else {
-        library = searchJvm(path, version, searchResult, errorArgument);
-        if (searchResult == searchNothingFound) {
-            logError(L"No JVM found");
-            if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
-            return false;
-        }
-    }
-
-    recordSelectedJvm(path, version);
-    if (library == nullptr) logError(L"Could not get DLL-Handle.");
-    if (!resolveCreateJavaVM(library)) logError(L"Could not load functions");
-    if (library && createJavaVMProc) {
-        logLine(L"Loading of JVM-DLL successful");
-        return true;
-    }
-    if (showErrors) {
-        switch (searchResult) {
-            case searchFoundOnPath:
-                showMessageA(MessageId::no_jvm_bitness, kBitness);
-                break;
-            case searchFoundAtLocation:
-                showMessageA(MessageId::jvm_damaged_64, errorArgument.c_str());
-                break;
-            case searchFoundInEnvironment:
-                showMessageA(MessageId::env_jvm_invalid_64, errorArgument.c_str());
-                break;
-            default:
-                showMessage(MessageId::jvm_not_started, nullptr);
-                break;
-        }
-    }
-    return false;
 }

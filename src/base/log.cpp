@@ -1,4 +1,4 @@
-#include "launcher/log.h"
+#include "base/log.h"
 
 #include <windows.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/format.h"
+#include "base/limits.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
-#include "launcher/format.h"
-#include "shared/limits.h"
 
 bool createLogRequested = false;
 

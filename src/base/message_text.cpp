@@ -1,5 +1,5 @@
-#include "launcher/errors.h"
-#include "shared/limits.h"
+#include "base/errors.h"
+#include "base/limits.h"
 
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument) {
     std::wstring out = text;

@@ -1,4 +1,4 @@
-#include "launch/jvm_globals.h"
+#include "javacalls/jvm_globals.h"
 
 std::atomic<JavaVM*> javaVM{nullptr};
 JNIEnv* jniEnv = nullptr;

@@ -1,10 +1,10 @@
-#include "config/config_store.h"
+#include "base/config_store.h"
 
 #include <climits>
 
-#include "launcher/format.h"
-#include "launcher/log.h"
-#include "shared/limits.h"
+#include "base/format.h"
+#include "base/limits.h"
+#include "base/log.h"
 
 std::map<int, std::string> configValues;
 std::map<int, std::wstring> messageTexts;

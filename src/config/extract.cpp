@@ -1,14 +1,14 @@
-#include "files/extract.h"
+#include "config/extract.h"
 
-#include "config/config_keys.h"
-#include "config/config_store.h"
+#include "base/config_store.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "base/scoped_handle.h"
 #include "config/launcher_file.h"
-#include "config/message_ids.h"
 #include "files/temp_dir.h"
-#include "launcher/errors.h"
-#include "launcher/log.h"
-#include "shared/process_state.h"
-#include "shared/scoped_handle.h"
+#include "format/config_keys.h"
+#include "format/message_ids.h"
 
 uint32_t unextractedPosition = 0;
 
