@@ -109,8 +109,10 @@ TEST(Unpack, UnpackerIsStartedByItsQuotedPath) {
     std::vector<uint8_t> calls = readBytes(dir.file(L"my apps\\jre\\bin\\unpack200.calls"));
     std::string home = narrow(dir.file(L"my apps\\jre"));
     std::transform(home.begin(), home.end(), home.begin(), ::tolower);
-    // The unpacker's argument vector, one blank between arguments.
-    EXPECT_EQ(std::string(calls.begin(), calls.end()),
+    // The unpacker's argument vector, one blank between arguments, in UTF-16.
+    std::string recorded;
+    for (size_t i = 0; i + 1 < calls.size(); i += 2) recorded.push_back(char(calls[i] | (calls[i + 1] << 8)));
+    EXPECT_EQ(recorded,
               home + "\\bin\\unpack200.exe -r " + home + "\\lib\\rt.jar.pack " + home + "\\lib\\rt.jar\n");
 }
 
