@@ -49,12 +49,10 @@ bool isReservedPart(const std::string& part) {
 
 bool isReservedIncludedName(const std::string& name) {
     size_t start = 0;
-    for (;;) {
-        const size_t end = name.find('\\', start);
-        if (isReservedPart(name.substr(start, end == std::string::npos ? std::string::npos : end - start))) return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
+    for (size_t end; (end = name.find('\\', start)) != std::string::npos; start = end + 1) {
+        if (isReservedPart(name.substr(start, end - start))) return true;
     }
+    return isReservedPart(name.substr(start));
 }
 
 namespace {

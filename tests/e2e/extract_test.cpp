@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "format/config_keys.h"
 #include "support/install_dir.h"
@@ -299,28 +300,44 @@ std::string unixPath(const std::wstring& path) {
     return out;
 }
 
+// Runs a program of the host (under Wine) and waits until the path exists
+// or not, as wanted: a host program's end is not seen through its handle.
+void runHostProgram(const wchar_t* program, std::wstring command, const std::wstring& path, bool exists) {
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    for (int i = 0; i < 400 && (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) != exists; ++i) {
+        Sleep(50);
+    }
+}
+
 // A directory link at link that points to target: a symbolic link made by
 // the host's ln under Wine (which shows it as a reparse point), else by the
 // platform. False when neither could make one.
 bool makeDirectoryLink(const std::wstring& link, const std::wstring& target) {
     const std::string unixLink = unixPath(link), unixTarget = unixPath(target);
     if (!unixLink.empty() && !unixTarget.empty()) {
-        std::wstring command = L"ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"";
-        STARTUPINFOW startup = {sizeof startup};
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        // A host program's end is not seen through its handle: wait for the link.
-        for (int i = 0; i < 100 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+        runHostProgram(L"Z:\\bin\\ln", L"ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"", link,
+                       true);
     } else {
         CreateSymbolicLinkW(link.c_str(), target.c_str(),
                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     }
     const DWORD attributes = GetFileAttributesW(link.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes the link itself (Wine cannot remove a host's symbolic link).
+void removeDirectoryLink(const std::wstring& link) {
+    const std::string unixLink = unixPath(link);
+    if (unixLink.empty()) {
+        RemoveDirectoryW(link.c_str());
+    } else if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        runHostProgram(L"Z:\\bin\\rm", L"rm \"" + widen(unixLink) + L"\"", link, false);
+    }
 }
 
 // A link planted in the launcher's directory while the launcher waits for a
@@ -338,30 +355,42 @@ TEST(Extract, CleanUpDoesNotFollowLinks) {
     dir.write(L"victim\\document.txt", "keep me");
     ASSERT_TRUE(dir.pack());
 
+    // Ends the probe without a version (exit code 0, no output): no runtime
+    // is found, so the launcher ends with 83 and cleans up. On an early
+    // return too, so that no probe is left hanging.
+    auto endProbes = [&dir] {
+        for (const std::string& run : dir.javaRuns(L"runtime\\bin")) {
+            HANDLE probe = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(std::stoul(run)));
+            if (probe == nullptr) continue;
+            TerminateProcess(probe, 0);
+            CloseHandle(probe);
+        }
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } endProbesAtExit{endProbes};
+
     RunningProcess launcher;
     ProcessOptions options = dir.options(L"");
     options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
     ASSERT_TRUE(launcher.start(dir.exePath(), options));
-    std::vector<std::string> runs;
-    for (int i = 0; i < 400 && runs.empty(); ++i) {
-        Sleep(50);
-        runs = dir.javaRuns(L"runtime\\bin");
-    }
-    ASSERT_EQ(runs.size(), 1u);
+    for (int i = 0; i < 1200 && dir.javaRuns(L"runtime\\bin").empty(); ++i) Sleep(50);
+    ASSERT_EQ(dir.javaRuns(L"runtime\\bin").size(), 1u);
     TempRootState state = tempRootState(dir);
     ASSERT_EQ(state.dirs.size(), 1u);
     const std::wstring launcherDir = dir.tempRoot() + state.dirs[0];
     const bool planted = makeDirectoryLink(launcherDir + L"\\planted", dir.file(L"victim"));
-
-    // End the probe without a version: no runtime, exit code 83 and the clean-up.
-    HANDLE probe = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(std::stoul(runs[0])));
-    ASSERT_NE(probe, nullptr);
-    TerminateProcess(probe, 0);
-    CloseHandle(probe);
+    struct LinkRemoval {
+        std::wstring link;
+        ~LinkRemoval() { removeDirectoryLink(link); }
+    } removeLinkAtExit{launcherDir + L"\\planted"};
+    endProbes();
     ProcessResult r = launcher.wait(60000);
     ASSERT_TRUE(planted) << "no directory link could be made";
     EXPECT_EQ(r.exitCode, 83u) << r.err;
-    EXPECT_TRUE(readBytes(dir.file(L"victim\\document.txt")) == std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    const std::vector<uint8_t> kept = readBytes(dir.file(L"victim\\document.txt"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
     std::vector<std::string> lines = dir.logLines();
     EXPECT_GE(find(lines, "emptying " + narrow(launcherDir)), 0);
     EXPECT_GE(find(lines, "attempting to remove " + narrow(launcherDir) + "\\planted (1)"), 0);
