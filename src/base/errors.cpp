@@ -4,14 +4,12 @@
 
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
-#include "base/process_state.h"
-#include "files/temp_dir.h"
 #include "format/message_ids.h"
-#include "splash/splash.h"
 
 bool dialogsEnabled = true;
 
@@ -19,23 +17,37 @@ void disableDialogs() { dialogsEnabled = false; }
 
 namespace {
 
+struct HookList {
+    LauncherHook hooks[kMaxLauncherHooks] = {};
+    int count = 0;
+    void add(LauncherHook hook, const wchar_t* kind) {
+        if (count < kMaxLauncherHooks) {
+            hooks[count++] = hook;
+        } else {
+            logError(L"no room for another %s hook", kind);
+        }
+    }
+};
+HookList dialogHooks;
+HookList exitHooks;
+
 void writeStandardError(const std::wstring& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    std::wstring line = text + L"\n";
-    int n = WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), nullptr, 0, "?", nullptr);
-    if (n <= 0) return;
-    std::vector<char> narrow(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), narrow.data(), n, "?", nullptr);
+    const std::string narrow = toCodePage(text + L"\n", CP_ACP);
+    if (narrow.empty()) return;
     DWORD written = 0;
-    WriteFile(err, narrow.data(), DWORD(n), &written, nullptr);
+    WriteFile(err, narrow.data(), DWORD(narrow.size()), &written, nullptr);
     FlushFileBuffers(err);
 }
 
 }  // namespace
 
+void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
+void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
+
 void showError(const std::wstring& text) {
-    showSplashScreen(0);
+    for (int i = 0; i < dialogHooks.count; ++i) dialogHooks.hooks[i]();
     std::wstring composed = text;
     if (const wchar_t* logPath = getLogFilePath()) {
         std::vector<wchar_t> longPath(kPathChars);
@@ -78,9 +90,6 @@ void fatalMessageA(int id, const char* argument) {
 }
 
 void exitLauncher(int code) {
-    if (!languageRestart && !launcherTempDir.empty()) {
-        emptyDirectory(launcherTempDir, true);
-        RemoveDirectoryA(launcherTempDir.c_str());
-    }
+    for (int i = exitHooks.count; i > 0; --i) exitHooks.hooks[i - 1]();
     ExitProcess(UINT(code));
 }

@@ -5,9 +5,11 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
+#include "base/text.h"
 #include "config/launcher_file.h"
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
+#include "format/internal_errors.h"
 #include "format/message_ids.h"
 
 uint32_t unextractedPosition = 0;
@@ -75,7 +77,7 @@ int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
     if (length <= 0) return kExtractDone;
     ScopedHandle output(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!output.valid()) fatalMessage(MessageId::internal_error, L"11");
+    if (!output.valid()) fatalMessage(MessageId::internal_error, InternalError::included_file_not_created);
     // The output is closed on every return, so that clean-up at exit can delete a partial file.
     return copyFileData(launcherFile, output.get(), length, true);
 }
@@ -94,7 +96,7 @@ int skipIncludedFile(HANDLE launcherFile) {
 
 int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
     int handled = 0;
-    for (const std::string& name : splitIncludedNames(names)) {
+    for (const std::string& name : splitList(names)) {
         if (handled >= count) break;
         ++handled;
         // Written by that name, the file would go to a device, or to another name.
