@@ -33,6 +33,16 @@ private:
     uint32_t error_ = 0;
 };
 
+// Takes a skipped file's content without keeping it.
+class DiscardTarget : public CopyTarget {
+public:
+    bool write(const uint8_t*, uint32_t n, uint32_t& written) override {
+        written = n;
+        return true;
+    }
+    uint32_t lastError() const override { return 0; }
+};
+
 class HandleTarget : public CopyTarget {
 public:
     explicit HandleTarget(HANDLE file) : file_(file) {}
@@ -72,11 +82,30 @@ int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
     return copyFileData(launcherFile, output.get(), length, true);
 }
 
+// Reads past one record, so that the next name finds its own record.
+int skipIncludedFile(HANDLE launcherFile) {
+    FileByteSource source(launcherFile);
+    BlockError error;
+    int64_t length = 0;
+    if (!readLong(source, length, error)) failBlockRead(error);
+    if (length <= 0) return kExtractDone;
+    HandleSource from(launcherFile);
+    DiscardTarget to;
+    return copyData(from, to, length, false);
+}
+
 int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
     int handled = 0;
     for (const std::string& name : splitList(names)) {
         if (handled >= count) break;
         ++handled;
+        // Written by that name, the file would go to a device, or to another name.
+        if (isReservedIncludedName(name)) {
+            logError(L"skipping included file %S: reserved name", name.c_str());
+            const int code = skipIncludedFile(launcherFile);
+            if (code != kExtractDone) return code;
+            continue;
+        }
         std::string directory;
         if (includedNameDirectory(name, directory)) {
             const std::string dirPath = launcherTempDir + "\\" + directory;

@@ -16,6 +16,35 @@ bool includedNameDirectory(const std::string& name, std::string& directory) {
 
 namespace {
 
+bool isReservedPart(const std::string& part) {
+    if (part.empty()) return false;
+    if (part.back() == '.' || part.back() == ' ') return true;
+    // A device keeps its meaning behind any extension and before trailing blanks.
+    std::string base = part.substr(0, part.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : devices) {
+        if (base == device) return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+bool isReservedIncludedName(const std::string& name) {
+    size_t start = 0;
+    for (size_t end; (end = name.find('\\', start)) != std::string::npos; start = end + 1) {
+        if (isReservedPart(name.substr(start, end - start))) return true;
+    }
+    return isReservedPart(name.substr(start));
+}
+
+namespace {
+
 // Eight bytes at a time: byte by byte, the unscrambling alone took as long as
 // reading and writing the data.
 void unscrambleBytes(uint8_t* data, size_t size) {

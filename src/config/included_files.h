@@ -12,6 +12,11 @@ constexpr int kExtractWriteFailed = 2;
 
 // True when the name has a directory part: the text before its first backslash.
 bool includedNameDirectory(const std::string& name, std::string& directory);
+// True when a part of the name (between backslashes) is one that Windows
+// does not keep as a file: a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1
+// to LPT9, in any case, with or without an extension), or one ending in a
+// dot or a blank, which the platform drops. Such a file is not extracted.
+bool isReservedIncludedName(const std::string& name);
 
 class CopySource {
 public:

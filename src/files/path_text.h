@@ -1,7 +1,9 @@
 // Path text rules that need no system call: relative test, backslash
-// collapsing, drive-root test, ASCII lower-casing.
+// collapsing, drive-root test, ASCII lower-casing, the absolute entries of a
+// search path.
 #pragma once
 #include <string>
+#include <vector>
 
 template <typename String>
 bool isRelativePathText(const String& path) {
@@ -50,4 +52,26 @@ void lowerAsciiLetters(String& text) {
     for (auto& c : text) {
         if (c >= 'A' && c <= 'Z') c = typename String::value_type(c - 'A' + 'a');
     }
+}
+
+// The entries of a PATH value that name a folder from its root: a drive
+// letter, a colon and a (back)slash, or two leading (back)slashes (UNC).
+// Empty, relative and drive-relative entries, "." among them, are left out:
+// they would be looked up in the current directory.
+template <typename String>
+std::vector<String> absolutePathEntries(const String& value) {
+    auto slash = [](typename String::value_type c) { return c == '\\' || c == '/'; };
+    auto letter = [](typename String::value_type c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::vector<String> entries;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(typename String::value_type(';'), start);
+        if (end == String::npos) end = value.size();
+        const String entry = value.substr(start, end - start);
+        const bool drive = entry.size() >= 3 && letter(entry[0]) && entry[1] == ':' && slash(entry[2]);
+        const bool unc = entry.size() >= 3 && slash(entry[0]) && slash(entry[1]);
+        if (drive || unc) entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
 }

@@ -6,11 +6,13 @@
 #include <ctime>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
+#include "base/user_security.h"
 #include "files/paths.h"
 #include "format/internal_errors.h"
 #include "format/message_ids.h"
@@ -27,7 +29,6 @@ struct NarrowApi {
     static DWORD environment(const char* name, char* buffer, DWORD size) {
         return GetEnvironmentVariableA(name, buffer, size);
     }
-    static UINT windowsDirectory(char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); }
     static DWORD longPath(const String& path, char* buffer, DWORD size) {
         return GetLongPathNameA(path.c_str(), buffer, size);
     }
@@ -44,7 +45,6 @@ struct WideApi {
         std::wstring wide(name, name + std::char_traits<char>::length(name));
         return GetEnvironmentVariableW(wide.c_str(), buffer, size);
     }
-    static UINT windowsDirectory(wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); }
     static DWORD longPath(const String& path, wchar_t* buffer, DWORD size) {
         return GetLongPathNameW(path.c_str(), buffer, size);
     }
@@ -100,15 +100,34 @@ bool isUsableTempDir(const typename Api::String& dir, bool create, bool longName
 }
 
 template <typename Api>
-std::vector<TempRootCandidate<typename Api::String>> candidates() {
+TempRootSources<typename Api::String> rootSources() {
     TempRootSources<typename Api::String> sources;
     sources.tempPath = pathResult<Api>([](typename Api::Char* b, DWORD n) { return Api::tempPath(n, b); });
     sources.userProfile = environmentValue<Api>("USERPROFILE");
     sources.homeDrive = environmentValue<Api>("HOMEDRIVE");
     sources.homePath = environmentValue<Api>("HOMEPATH");
-    sources.windowsDir =
-        pathResult<Api>([](typename Api::Char* b, DWORD n) { return DWORD(Api::windowsDirectory(b, UINT(n))); });
-    return tempRootCandidates(sources);
+    return sources;
+}
+
+// The short name of an existing folder, when the file-API code page can hold it.
+std::optional<std::string> narrowShortName(const std::optional<std::wstring>& path) {
+    if (!path) return std::nullopt;
+    auto shortName = pathResult<WideApi>(
+        [&path](wchar_t* b, DWORD n) { return GetShortPathNameW(path->c_str(), b, n); });
+    std::string narrow;
+    if (!shortName || !toFileApiNarrow(*shortName, narrow)) return std::nullopt;
+    return narrow;
+}
+
+// The narrow form also names the user's folders by the short names of their
+// wide forms, which hold whatever the code page cannot.
+TempRootSources<std::string> narrowRootSources() {
+    TempRootSources<std::string> sources = rootSources<NarrowApi>();
+    const TempRootSources<std::wstring> wide = rootSources<WideApi>();
+    sources.shortTempPath = narrowShortName(wide.tempPath);
+    sources.shortUserProfileTemp = narrowShortName(userProfileTemp(wide.userProfile));
+    sources.shortHomeDirectory = narrowShortName(homeDirectory(wide.homeDrive, wide.homePath));
+    return sources;
 }
 
 TempRootCache<std::string> narrowRoot;
@@ -126,8 +145,10 @@ bool isUsableTempDirW(const std::wstring& dir, bool create, bool longName) {
     return isUsableTempDir<WideApi>(dir, create, longName);
 }
 
-std::vector<TempRootCandidate<std::string>> tempRootCandidatesA() { return candidates<NarrowApi>(); }
-std::vector<TempRootCandidate<std::wstring>> tempRootCandidatesW() { return candidates<WideApi>(); }
+std::vector<TempRootCandidate<std::string>> tempRootCandidatesA() { return tempRootCandidates(narrowRootSources()); }
+std::vector<TempRootCandidate<std::wstring>> tempRootCandidatesW() {
+    return tempRootCandidates(rootSources<WideApi>());
+}
 
 std::string findTempRootA(const std::vector<TempRootCandidate<std::string>>& candidates) {
     std::string root = searchTempRoot<std::string>(candidates, isUsableTempDirA);
@@ -180,14 +201,19 @@ void createLauncherTempDir() {
         addExitHook(removeLauncherTempDir);
         removalRegistered = true;
     }
-    for (int attempt = 0; attempt < kLauncherTempDirAttempts; ++attempt) {
+    // Private from its creation on: no other user can read what is extracted
+    // into it or add archives that would land on the class path.
+    const std::wstring user = currentUserSid();
+    SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
+    for (int attempt = 0; security.valid() && attempt < kLauncherTempDirAttempts; ++attempt) {
         // The name takes the seconds as a signed 32-bit number: cut, not
         // overflowed (negative from 2038 on).
         launcherTempDir = launcherTempDirName(createTempFileName(), int32_t(uint32_t(uint64_t(time(nullptr)))));
         logLine(L"Temp dir3: %S", launcherTempDir.c_str());
-        if (CreateDirectoryA(launcherTempDir.c_str(), nullptr)) return;
+        if (CreateDirectoryA(launcherTempDir.c_str(), security.attributes())) return;
         logLine(L"Could not create dir (%d)", int(GetLastError()));
     }
+    if (!security.valid()) logLine(L"Could not create dir (%d)", int(GetLastError()));
     launcherTempDir.clear();
     fatalMessage(MessageId::internal_error, InternalError::temp_dir_not_created);
 }
@@ -211,7 +237,10 @@ void emptyDirectory(const std::string& path, bool recurse) {
         std::string child = joinPath(path, name);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             logLine(L"attempting to remove %S (%d)", child.c_str(), recurse ? 1 : 0);
-            if (recurse) emptyDirectory(child, false);
+            // A junction or directory link is removed itself; emptying it
+            // would delete the files of the folder it points to.
+            const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (recurse && !link) emptyDirectory(child, false);
             RemoveDirectoryA(child.c_str());
         } else {
             logLine(L"attempting to delete %S", child.c_str());

@@ -4,7 +4,14 @@
 
 namespace {
 
-enum class RootSource { TempPath, UserProfileTemp, HomeDirectory, WindowsTemp, CTemp, CTmp, WindowsDir };
+enum class RootSource {
+    TempPath,
+    UserProfileTemp,
+    HomeDirectory,
+    ShortTempPath,
+    ShortUserProfileTemp,
+    ShortHomeDirectory
+};
 
 struct RootRow {
     RootSource source;
@@ -12,14 +19,18 @@ struct RootRow {
     bool longName;
 };
 
-// Rows 9 to 11 repeat the first three without the long-name test, so a root
-// whose long name the code page cannot hold is taken only when all else fails.
+// Rows 4 to 6 name the first three by their short names, rows 7 to 9 repeat
+// them without the long-name test, so a root whose long name the code page
+// cannot hold is taken as it is only when all else fails.
 constexpr RootRow kRootRows[] = {
-    {RootSource::TempPath, true, true},          {RootSource::UserProfileTemp, false, true},
-    {RootSource::HomeDirectory, false, true},    {RootSource::WindowsTemp, false, false},
-    {RootSource::CTemp, false, false},           {RootSource::CTmp, false, false},
-    {RootSource::WindowsDir, false, false},      {RootSource::CTmp, true, false},
-    {RootSource::TempPath, true, false},         {RootSource::UserProfileTemp, false, false},
+    {RootSource::TempPath, true, true},
+    {RootSource::UserProfileTemp, false, true},
+    {RootSource::HomeDirectory, false, true},
+    {RootSource::ShortTempPath, false, false},
+    {RootSource::ShortUserProfileTemp, false, false},
+    {RootSource::ShortHomeDirectory, false, false},
+    {RootSource::TempPath, true, false},
+    {RootSource::UserProfileTemp, false, false},
     {RootSource::HomeDirectory, false, false},
 };
 
@@ -36,20 +47,15 @@ std::optional<String> candidatePath(RootSource source, const TempRootSources<Str
         case RootSource::TempPath:
             return s.tempPath;
         case RootSource::UserProfileTemp:
-            if (!s.userProfile) return std::nullopt;
-            return *s.userProfile + text<String>("\\AppData\\Local\\Temp");
+            return userProfileTemp(s.userProfile);
         case RootSource::HomeDirectory:
-            if (!s.homeDrive || !s.homePath) return std::nullopt;
-            return *s.homeDrive + *s.homePath;
-        case RootSource::WindowsTemp:
-            if (!s.windowsDir) return std::nullopt;
-            return *s.windowsDir + text<String>("\\temp");
-        case RootSource::CTemp:
-            return text<String>("c:\\temp");
-        case RootSource::CTmp:
-            return text<String>("c:\\tmp");
-        case RootSource::WindowsDir:
-            return s.windowsDir;
+            return homeDirectory(s.homeDrive, s.homePath);
+        case RootSource::ShortTempPath:
+            return s.shortTempPath;
+        case RootSource::ShortUserProfileTemp:
+            return s.shortUserProfileTemp;
+        case RootSource::ShortHomeDirectory:
+            return s.shortHomeDirectory;
     }
     return std::nullopt;
 }
@@ -60,6 +66,18 @@ String decimal(int32_t value) {
 }
 
 }  // namespace
+
+template <typename String>
+std::optional<String> userProfileTemp(const std::optional<String>& userProfile) {
+    if (!userProfile) return std::nullopt;
+    return *userProfile + text<String>("\\AppData\\Local\\Temp");
+}
+
+template <typename String>
+std::optional<String> homeDirectory(const std::optional<String>& homeDrive, const std::optional<String>& homePath) {
+    if (!homeDrive || !homePath) return std::nullopt;
+    return *homeDrive + *homePath;
+}
 
 template <typename String>
 std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<String>& sources) {
@@ -98,6 +116,11 @@ std::string launcherTempDirName(const std::string& tempFile, int32_t seconds) {
     return tempFile + "_dir" + std::to_string(seconds);
 }
 
+template std::optional<std::string> userProfileTemp(const std::optional<std::string>&);
+template std::optional<std::wstring> userProfileTemp(const std::optional<std::wstring>&);
+template std::optional<std::string> homeDirectory(const std::optional<std::string>&, const std::optional<std::string>&);
+template std::optional<std::wstring> homeDirectory(const std::optional<std::wstring>&,
+                                                   const std::optional<std::wstring>&);
 template std::vector<TempRootCandidate<std::string>> tempRootCandidates(const TempRootSources<std::string>&);
 template std::vector<TempRootCandidate<std::wstring>> tempRootCandidates(const TempRootSources<std::wstring>&);
 template std::string searchTempRoot(const std::vector<TempRootCandidate<std::string>>&,

@@ -17,8 +17,20 @@ struct TempRootSources {
     std::optional<String> userProfile;  // USERPROFILE
     std::optional<String> homeDrive;    // HOMEDRIVE
     std::optional<String> homePath;     // HOMEPATH
-    std::optional<String> windowsDir;   // the Windows directory
+    // The short (8.3) names of the first three candidates, taken through the
+    // wide API: for the narrow form, a folder whose long name the code page
+    // cannot hold can still be named this way. The wide form leaves them unset.
+    std::optional<String> shortTempPath;
+    std::optional<String> shortUserProfileTemp;
+    std::optional<String> shortHomeDirectory;
 };
+
+// USERPROFILE followed by "\AppData\Local\Temp", and HOMEDRIVE followed by
+// HOMEPATH (only when both are set): the folders of rows 2 and 3.
+template <typename String>
+std::optional<String> userProfileTemp(const std::optional<String>& userProfile);
+template <typename String>
+std::optional<String> homeDirectory(const std::optional<String>& homeDrive, const std::optional<String>& homePath);
 
 template <typename String>
 struct TempRootCandidate {
@@ -28,7 +40,10 @@ struct TempRootCandidate {
     bool longName;  // reject a long name that the file-API code page cannot represent
 };
 
-// The candidates in search order, skipped rows left out. A candidate that
+// The candidates in search order, skipped rows left out. Only the user's own
+// folders are candidates: a machine-wide folder (the Windows directory, its
+// temp, c:\temp, c:\tmp) lets other users plant files in the launcher's
+// directory or read them. A candidate that
 // would not fit a path buffer is skipped too, never cut.
 template <typename String>
 std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<String>& sources);

@@ -3,12 +3,11 @@
 // each message and hands it to the Java side.
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <vector>
 
 #include "base/log.h"
 #include "base/scoped_handle.h"
+#include "base/user_security.h"
 #include "instance/instance_text.h"
 #include "instance/single_instance.h"
 #include "instance/startup_delivery.h"
@@ -23,29 +22,12 @@ constexpr int kMailslotOpenRetries = 50;
 constexpr DWORD kRetryDelayMs = 100;
 constexpr DWORD kAttachPollMs = 100;
 
-// The text form of the current user's SID, empty when it cannot be read.
-std::wstring currentUserSid() {
-    HANDLE rawToken = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return std::wstring();
-    ScopedHandle token(rawToken);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return std::wstring();
-    std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return std::wstring();
-    }
-    std::wstring sid = text;
-    LocalFree(text);
-    return sid;
-}
-
 // Anyone who can open a mailslot can write to it, and remote computers can
 // reach it: only the current user, and not over the network, may open it.
+// The user is also its owner (an elevated creator's default owner would be
+// the administrators group), which is what a later start checks.
 std::wstring mailslotSecurity(const std::wstring& userSid) {
-    return L"D:P(D;;GA;;;NU)(A;;GRGW;;;" + userSid + L")";
+    return L"O:" + userSid + L"D:P(D;;GA;;;NU)(A;;GRGW;;;" + userSid + L")";
 }
 
 }  // namespace
@@ -56,33 +38,43 @@ std::string getMailslotName(DWORD processId) {
     return name;
 }
 
+// A mailslot whose security the user cannot read is not the launcher's; one
+// that names no owner at all (Wine reports none to a writer) is taken for the
+// user's, since an object on Windows always has one.
+bool mailslotOwnedByCurrentUser(HANDLE mailslot) {
+    std::wstring owner;
+    if (!objectOwnerSid(mailslot, owner)) return false;
+    return owner.empty() || owner == currentUserSid();
+}
+
 HANDLE createNotificationMailslot() {
     const std::wstring sid = currentUserSid();
     if (sid.empty()) return INVALID_HANDLE_VALUE;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(mailslotSecurity(sid).c_str(), SDDL_REVISION_1,
-                                                              &descriptor, nullptr)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    SecurityDescriptor security(mailslotSecurity(sid));
+    if (!security.valid()) return INVALID_HANDLE_VALUE;
     const std::string name = getMailslotName(GetCurrentProcessId());
-    HANDLE mailslot = CreateMailslotA(name.c_str(), kMaxMessageBytes, MAILSLOT_WAIT_FOREVER, &attributes);
-    LocalFree(descriptor);
-    return mailslot;
+    return CreateMailslotA(name.c_str(), kMaxMessageBytes, MAILSLOT_WAIT_FOREVER, security.attributes());
 }
 
-void notifyRunningInstance(DWORD processId, const std::wstring& text) {
+HandOver notifyRunningInstance(DWORD processId, const std::wstring& text) {
     const std::string name = getMailslotName(processId);
     ScopedHandle mailslot;
+    DWORD error = 0;
     for (int retry = 0;; ++retry) {
-        mailslot.reset(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (mailslot.valid() || retry >= kMailslotOpenRetries) break;
+        mailslot.reset(CreateFileA(name.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        error = GetLastError();
+        // The launcher's own mailslot lets its user read its security.
+        if (mailslot.valid() || error == ERROR_ACCESS_DENIED || retry >= kMailslotOpenRetries) break;
         Sleep(kRetryDelayMs);
     }
-    if (!mailslot.valid()) {
-        logLine(L"error mailslot CreateFile %d", int(GetLastError()));
-        return;
+    if (!mailslot.valid() && error != ERROR_ACCESS_DENIED) {
+        logLine(L"error mailslot CreateFile %d", int(error));
+        return HandOver::NotDelivered;
+    }
+    if (!mailslot.valid() || !mailslotOwnedByCurrentUser(mailslot.get())) {
+        logLine(L"mailslot %S belongs to another user", name.c_str());
+        return HandOver::ForeignMailslot;
     }
     const std::wstring message = notificationText(text);
     const DWORD requested = DWORD(message.size() * sizeof(wchar_t));
@@ -92,6 +84,7 @@ void notifyRunningInstance(DWORD processId, const std::wstring& text) {
     } else if (written < requested) {
         logLine(L"error mailslot WriteFile length %d %d", int(written), int(requested));
     }
+    return HandOver::Sent;
 }
 
 DWORD WINAPI mailslotListener(LPVOID parameter) {

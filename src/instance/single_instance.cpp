@@ -58,13 +58,21 @@ DWORD waitForInstancePid() {
     return pid;
 }
 
-[[noreturn]] void handOverToRunningInstance(bool notify) {
+// Returns only when the running instance's mailslot is another user's: the
+// arguments then stay here and this start runs as a first instance, holding
+// the semaphore too.
+void handOverToRunningInstance(HANDLE semaphore, bool notify) {
     DWORD pid = waitForInstancePid();
     logLine(L"other pid %d", int(pid));
     if (pid != 0) {
         if (getConfigInt(ConfigKey::activate_running_instance) != 0) activateProcessWindows(pid, true);
-        if (notify) notifyRunningInstance(pid, argumentText(std::wstring(GetCommandLineW())));
+        if (notify && notifyRunningInstance(pid, argumentText(std::wstring(GetCommandLineW()))) ==
+                          HandOver::ForeignMailslot) {
+            logLine(L"starting as first instance");
+            return;
+        }
     }
+    CloseHandle(semaphore);
     logLine(L"exiting");
     exitLauncher(0);
 }
@@ -103,10 +111,7 @@ void checkSingleInstance(bool notify) {
     DWORD error = 0;
     HANDLE semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
     logSemaphore(instanceSemaphoreName, error, semaphore);
-    if (error == ERROR_ALREADY_EXISTS) {
-        CloseHandle(semaphore);
-        handOverToRunningInstance(notify);
-    }
+    if (error == ERROR_ALREADY_EXISTS) handOverToRunningInstance(semaphore, notify);
     writeInstancePid();
     if (notify) startListener();
 }

@@ -15,7 +15,8 @@ bool hasInstanceSemaphoreName();
 
 // Returns only in the first (or only) instance; a later start of a
 // single-instance application ends here with exit code 0 (after handing its
-// arguments over when notify is set).
+// arguments over when notify is set), unless the mailslot it found belongs to
+// another user: it then goes on as a first instance.
 void checkSingleInstance(bool notify);
 
 // The launcher's path, absolute, lower-cased, backslash runs collapsed.
@@ -29,8 +30,19 @@ std::string getMailslotName(DWORD processId);
 // Creates this process's mailslot, writable only by the current user;
 // an invalid handle when that failed.
 HANDLE createNotificationMailslot();
-// Sends one message: the text, or the empty-command-line marker.
-void notifyRunningInstance(DWORD processId, const std::wstring& text);
+// Only a mailslot of the current user may receive a later start's command
+// line: the name is predictable, so another user could have created it
+// first. The handle needs READ_CONTROL.
+bool mailslotOwnedByCurrentUser(HANDLE mailslot);
+
+enum class HandOver {
+    Sent,             // written (or the write failed after the mailslot was found)
+    NotDelivered,     // no mailslot of that process could be opened
+    ForeignMailslot,  // a mailslot of that name exists but is not the current user's
+};
+// Sends one message: the text, or the empty-command-line marker; nothing
+// goes into a mailslot that is not the current user's.
+HandOver notifyRunningInstance(DWORD processId, const std::wstring& text);
 // Thread procedure; owns the mailslot handle and closes it when it ends.
 DWORD WINAPI mailslotListener(LPVOID mailslot);
 

@@ -23,13 +23,6 @@ namespace {
 // After a forced end, how long to wait for the probe to let go of its output file.
 constexpr DWORD kTerminationWaitMs = 5000;
 
-std::string shortPathA(const std::string& path) {
-    std::vector<char> buffer(kPathChars);
-    DWORD n = GetShortPathNameA(path.c_str(), buffer.data(), DWORD(buffer.size()));
-    if (n == 0 || n >= buffer.size()) return std::string();
-    return std::string(buffer.data(), n);
-}
-
 // The probe's standard error: an inheritable handle on a fresh file, or none.
 HANDLE createProbeOutput(const std::string& fileName) {
     ScopedHandle file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -125,12 +118,10 @@ bool javaExeForHome(std::string& path, const std::string& home) {
 }
 
 bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string& version, unsigned long timeoutMs) {
-    std::string commandLine = shortPathA(path);
-    if (commandLine.empty()) {
-        logLine(L"Could not get short path name for %S", path.c_str());
-        commandLine = "\"" + path + "\"";
-    }
-    commandLine += " -version";
+    // The program is named, and quoted on the command line: unquoted, a path
+    // with a blank (and no short name to hide it) would start C:\My.exe for
+    // C:\My Apps\...\java.exe.
+    const std::string commandLine = "\"" + path + "\" -version";
 
     const std::string outputName = createTempFileName();
     ScopedHandle output(createProbeOutput(outputName));
@@ -142,8 +133,8 @@ bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string
     std::vector<char> command(commandLine.begin(), commandLine.end());
     command.push_back('\0');
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
+                        nullptr, &startup, &info)) {
         logLine(L"Could not create process %S > %S (error %d)", commandLine.c_str(), outputName.c_str(),
                 int(GetLastError()));
         output.reset();

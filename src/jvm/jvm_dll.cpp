@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -35,9 +36,9 @@ void setPathVariable(const std::string& value) {
     _putenv(entry.c_str());
 }
 
-// The current PATH; unset counts as empty. A value too long for the buffer
-// is taken whole, since cutting it would make it name other directories.
-std::string currentPath() {
+}  // namespace
+
+std::string currentPathVariable() {
     std::vector<char> buffer(kPathVariableChars);
     DWORD n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
     if (n >= buffer.size()) {
@@ -47,11 +48,31 @@ std::string currentPath() {
     return n < buffer.size() ? std::string(buffer.data(), n) : std::string();
 }
 
-}  // namespace
-
 std::string javaExeDirectory(const std::string& javaExePath) {
     size_t n = exeNameLength(javaExePath);
     return javaExePath.size() >= n ? javaExePath.substr(0, javaExePath.size() - n) : std::string();
+}
+
+HMODULE loadVmLibrary(const std::string& dll, const std::string& binDir) {
+    using AddDllDirectoryFn = void*(WINAPI*)(const wchar_t*);
+    using RemoveDllDirectoryFn = BOOL(WINAPI*)(void*);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto add = reinterpret_cast<AddDllDirectoryFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "AddDllDirectory")));
+    auto remove = reinterpret_cast<RemoveDllDirectoryFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "RemoveDllDirectory")));
+    // Systems without the search flags know only the standard order.
+    if (add == nullptr || remove == nullptr) return LoadLibraryA(dll.c_str());
+    void* binCookie = add(fromFileApiNarrow(binDir).c_str());
+    HMODULE library =
+        LoadLibraryExW(fromFileApiNarrow(dll).c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                           (binCookie ? LOAD_LIBRARY_SEARCH_USER_DIRS : 0));
+    const DWORD error = GetLastError();
+    // After a success bin stays, for the runtime's later libraries under
+    // restricted DLL directories; a failed runtime's bin goes again.
+    if (library == nullptr && binCookie) remove(binCookie);
+    SetLastError(error);
+    return library;
 }
 
 HMODULE tryJvmDll(const std::string& binDir, const std::string& typeName) {
@@ -59,7 +80,7 @@ HMODULE tryJvmDll(const std::string& binDir, const std::string& typeName) {
     if (dll.size() > kPathChars - 1) return nullptr;
     bool exists = fileExistsA(dll);
     logLine(L"Trying %S (exists %d)", dll.c_str(), exists ? 1 : 0);
-    HMODULE library = LoadLibraryA(dll.c_str());
+    HMODULE library = loadVmLibrary(dll, binDir);
     if (library == nullptr && exists) logLine(L"Failed with error code %d", int(GetLastError()));
     return library;
 }
@@ -68,7 +89,7 @@ HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
     std::string dir = javaExeDirectory(javaExePath);
     std::string binDir = dir.empty() ? dir : dir.substr(0, dir.size() - 1);
     if (binDir.size() > kBinDirChars - 1) binDir.resize(kBinDirChars - 1);
-    const std::string oldPath = currentPath();
+    const std::string oldPath = currentPathVariable();
     setPathVariable(oldPath + ";" + binDir);
 
     HMODULE library = nullptr;

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "files/expand_variables.h"
+#include "files/path_text.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "jvm/java_probe.h"
@@ -134,13 +135,20 @@ bool checkEnvironmentVariable(std::string& path, std::string& version, const cha
     return javaExeForHome(path, home) && checkJavaExe(path, version, min, max, false, true);
 }
 
+// Only the absolute entries of PATH: the platform's own search would also
+// look in the current directory, the folder a document was opened from, and
+// run a java.exe (and load a jvm.dll) planted there.
 bool checkSearchPath(std::string& path, std::string& version, const VersionComponents& min,
                      const VersionComponents& max) {
-    std::vector<char> buffer(kPathChars);
-    DWORD n = SearchPathA(nullptr, "java.exe", nullptr, DWORD(buffer.size()), buffer.data(), nullptr);
-    if (n == 0 || n >= buffer.size()) return false;
-    path.assign(buffer.data(), n);
-    return checkJavaExe(path, version, min, max, false, true);
+    for (const std::string& dir : absolutePathEntries(currentPathVariable())) {
+        std::string candidate = dir;
+        if (candidate.back() != '\\' && candidate.back() != '/') candidate += '\\';
+        candidate += "java.exe";
+        if (candidate.size() > kPathChars - 1 || !fileExistsA(candidate)) continue;
+        path = candidate;
+        return checkJavaExe(path, version, min, max, false, true);
+    }
+    return false;
 }
 
 HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, std::string& errorArgument) {

@@ -62,7 +62,9 @@ void unpackPackFile(const std::string& home, const std::string& packPath) {
     std::string arguments = "-r \"" + packPath + "\" \"" + jarPath + "\"";
     logLine(L"%S", tool.c_str());
     logLine(L"%S", arguments.c_str());
-    std::vector<char> commandLine(arguments.begin(), arguments.end());
+    // The tool's own quoted path comes first, so that it reads "-r" as an option.
+    const std::string command = "\"" + tool + "\" " + arguments;
+    std::vector<char> commandLine(command.begin(), command.end());
     commandLine.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

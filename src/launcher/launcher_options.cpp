@@ -42,15 +42,19 @@ void showLogPrompt() {
     wchar_t windowsDir[kShortPathChars] = {0};
     UINT w = GetWindowsDirectoryW(windowsDir, kShortPathChars);
     if (w == 0 || w >= kShortPathChars) windowsDir[0] = 0;
-    std::wstring command = formatW(kPathChars - 1, L"%s\\explorer.exe /select,%s", windowsDir, shortLog);
+    // Named by its full path and quoted, like the log path, so that no blank
+    // in either can make another program start.
+    std::wstring explorer = formatW(kPathChars - 1, L"%s\\explorer.exe", windowsDir);
+    std::wstring command = formatW(kPathChars - 1, L"\"%s\" /select,\"%s\"", explorer.c_str(), shortLog);
     logLine(L"calling %s", command.c_str());
     std::vector<wchar_t> mutableCommand(command.begin(), command.end());
     mutableCommand.push_back(0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, mutableCommand.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
-                        nullptr, &startup, &process)) {
+    if (windowsDir[0] == 0 ||
+        !CreateProcessW(explorer.c_str(), mutableCommand.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &process)) {
         logLine(L"could not open explorer window %d", int(GetLastError()));
         return;
     }

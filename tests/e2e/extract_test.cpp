@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "format/config_keys.h"
 #include "support/install_dir.h"
 #include "support/text.h"
@@ -252,6 +255,144 @@ TEST(Extract, FailuresRemoveTheLauncherTempDir) {
             EXPECT_GE(find(lines, "emptying " + launcherDir), 0) << c.name;
         }
     }
+}
+
+// Names that Windows would turn into a device or into another name are
+// skipped with a log line; the files after them still get their own bytes.
+TEST(Extract, ReservedNamesAreSkipped) {
+    InstallDir dir;
+    const char* names = "CON;lib\\nul.jar;a.;b ;Com1.txt;ok.jar;lib\\ok.jar";
+    std::vector<plmpack::IncludedFile> records = {
+        {"1", content(10, 1)}, {"2", content(6001, 2)}, {"3", content(20, 3)}, {"4", content(5, 4)},
+        {"5", content(7, 5)},  {"6", content(300, 6)},  {"7", content(40, 7)}};
+    ASSERT_TRUE(packRegion(dir, "7", names, plmpack::encodeIncludedFiles(records)));
+    ProcessResult r = dir.run(L"", withLog());
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    TempRootState state = tempRootState(dir);
+    ASSERT_EQ(state.dirs.size(), 1u);
+    const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
+    EXPECT_TRUE(readBytes(tempDir + L"ok.jar") == records[5].content);
+    EXPECT_TRUE(readBytes(tempDir + L"lib\\ok.jar") == records[6].content);
+    // Nothing else was written: only the two files and the directory for the second.
+    std::vector<std::wstring> entries = directoryEntries(tempDir);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"lib", L"ok.jar"}));
+    EXPECT_EQ(directoryEntries(tempDir + L"lib\\"), std::vector<std::wstring>{L"ok.jar"});
+    std::vector<std::string> lines = dir.logLines();
+    for (const char* name : {"CON", "lib\\nul.jar", "a.", "b ", "Com1.txt"}) {
+        EXPECT_GE(find(lines, std::string("ERROR: skipping included file ") + name + ": reserved name"), 0) << name;
+    }
+    EXPECT_GE(find(lines, "extracting files done"), 0);
+}
+
+// The Unix path of a Windows path under Wine (empty elsewhere).
+std::string unixPath(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = toUnix ? toUnix(path.c_str()) : nullptr;
+    if (name == nullptr) return std::string();
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+// Runs a program of the host (under Wine) and waits until the path exists
+// or not, as wanted: a host program's end is not seen through its handle.
+void runHostProgram(const wchar_t* program, std::wstring command, const std::wstring& path, bool exists) {
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    for (int i = 0; i < 400 && (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) != exists; ++i) {
+        Sleep(50);
+    }
+}
+
+// A directory link at link that points to target: a symbolic link made by
+// the host's ln under Wine (which shows it as a reparse point), else by the
+// platform. False when neither could make one.
+bool makeDirectoryLink(const std::wstring& link, const std::wstring& target) {
+    const std::string unixLink = unixPath(link), unixTarget = unixPath(target);
+    if (!unixLink.empty() && !unixTarget.empty()) {
+        runHostProgram(L"Z:\\bin\\ln", L"ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"", link,
+                       true);
+    } else {
+        CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    }
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes the link itself (Wine cannot remove a host's symbolic link).
+void removeDirectoryLink(const std::wstring& link) {
+    const std::string unixLink = unixPath(link);
+    if (unixLink.empty()) {
+        RemoveDirectoryW(link.c_str());
+    } else if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        runHostProgram(L"Z:\\bin\\rm", L"rm \"" + widen(unixLink) + L"\"", link, false);
+    }
+}
+
+// A link planted in the launcher's directory while the launcher waits for a
+// probe: the clean-up at the fatal exit that follows never empties the
+// folder the link points to.
+TEST(Extract, CleanUpDoesNotFollowLinks) {
+    InstallDir dir;
+    dir.withRuntime = false;
+    JavaHomeLayout hanging;
+    hanging.hang = true;  // holds the launcher while the link is planted
+    dir.makeJavaHome(L"runtime", hanging);
+    dir.config.set(ConfigKey::jvm_search_sequence, "A" + narrow(dir.file(L"runtime")));
+    dir.config.addIncludedFile("a.jar", {1, 2, 3});
+    dir.makeDir(L"victim");
+    dir.write(L"victim\\document.txt", "keep me");
+    ASSERT_TRUE(dir.pack());
+
+    // Ends the probe without a version (exit code 0, no output): no runtime
+    // is found, so the launcher ends with 83 and cleans up. On an early
+    // return too, so that no probe is left hanging.
+    auto endProbes = [&dir] {
+        for (const std::string& run : dir.javaRuns(L"runtime\\bin")) {
+            HANDLE probe = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(std::stoul(run)));
+            if (probe == nullptr) continue;
+            TerminateProcess(probe, 0);
+            CloseHandle(probe);
+        }
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } endProbesAtExit{endProbes};
+
+    RunningProcess launcher;
+    ProcessOptions options = dir.options(L"");
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    ASSERT_TRUE(launcher.start(dir.exePath(), options));
+    for (int i = 0; i < 1200 && dir.javaRuns(L"runtime\\bin").empty(); ++i) Sleep(50);
+    ASSERT_EQ(dir.javaRuns(L"runtime\\bin").size(), 1u);
+    TempRootState state = tempRootState(dir);
+    ASSERT_EQ(state.dirs.size(), 1u);
+    const std::wstring launcherDir = dir.tempRoot() + state.dirs[0];
+    const bool planted = makeDirectoryLink(launcherDir + L"\\planted", dir.file(L"victim"));
+    struct LinkRemoval {
+        std::wstring link;
+        ~LinkRemoval() { removeDirectoryLink(link); }
+    } removeLinkAtExit{launcherDir + L"\\planted"};
+    endProbes();
+    ProcessResult r = launcher.wait(60000);
+    ASSERT_TRUE(planted) << "no directory link could be made";
+    EXPECT_EQ(r.exitCode, 83u) << r.err;
+    const std::vector<uint8_t> kept = readBytes(dir.file(L"victim\\document.txt"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    std::vector<std::string> lines = dir.logLines();
+    EXPECT_GE(find(lines, "emptying " + narrow(launcherDir)), 0);
+    EXPECT_GE(find(lines, "attempting to remove " + narrow(launcherDir) + "\\planted (1)"), 0);
+    EXPECT_LT(find(lines, "emptying " + narrow(launcherDir) + "\\planted"), 0);
+    EXPECT_EQ(GetFileAttributesW((launcherDir + L"\\a.jar").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

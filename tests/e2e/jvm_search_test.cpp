@@ -10,6 +10,7 @@
 
 #include "format/config_keys.h"
 #include "support/install_dir.h"
+#include "support/test_jvm.h"
 
 namespace {
 
@@ -32,6 +33,18 @@ ProcessOptions logOn() {
     ProcessOptions options;
     options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
     return options;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+    return text;
+}
+
+std::wstring systemPath() {
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    std::wstring dir(windows, n);
+    return dir + L"\\system32;" + dir;
 }
 
 class JvmSearch : public ::testing::Test {
@@ -151,6 +164,70 @@ TEST_F(JvmSearch, PathIsRestoredAfterAFailedLoad) {
         EXPECT_EQ(settings[i].rfind("Setting PATH " + before + ";" + bin, 0), 0u) << settings[i];
         EXPECT_EQ(settings[i + 1], "Setting PATH " + before);
     }
+}
+
+// The S entry: java.exe in the absolute entries of PATH, never in the
+// current directory (the folder a document was opened from), which would
+// run that java.exe and load the jvm.dll beside it.
+TEST_F(JvmSearch, SearchPathEntryNeverLooksInTheCurrentDirectory) {
+    struct Case {
+        const char* name;
+        std::wstring cwd;   // relative to the install directory
+        // PATH entries in front of the system folders; "<bin>" stands for the
+        // runtime's bin, "<root>" for the install directory without its drive.
+        std::wstring path;
+        bool found;
+    } cases[] = {
+        {"only in the current directory", L"docs\\bin", L"", false},
+        {"relative and empty entries", L"docs", L"bin;.\\bin;;.;", false},
+        {"an entry relative to the drive's root", L"docs", L"<root>docs\\bin;", false},
+        {"an absolute entry", L"", L"<bin>;", true},
+    };
+    auto replace = [](std::wstring& text, const std::wstring& token, const std::wstring& value) {
+        const size_t at = text.find(token);
+        if (at != std::wstring::npos) text.replace(at, token.size(), value);
+    };
+    for (const Case& c : cases) {
+        InstallDir d;
+        d.withRuntime = false;
+        d.config.set(ConfigKey::jvm_search_sequence, "S");
+        d.makeJavaHome(L"docs", "openjdk version \"17.0.15\" 2025-04-15");
+        ASSERT_TRUE(TestJvmHome{d.file(L"docs\\")}.install());
+        ASSERT_TRUE(d.pack());
+        ProcessOptions options = logOn();
+        std::wstring path = c.path;
+        replace(path, L"<bin>", d.file(L"docs\\bin"));
+        replace(path, L"<root>", d.path().substr(2));
+        options.setEnv[L"PATH"] = path + systemPath();
+        options.workingDirectory = d.file(c.cwd);
+        ProcessResult r = d.run(L"", options);
+        std::vector<std::string> lines = d.logLines();
+        EXPECT_TRUE(contains(lines, "Testing location  (type S)")) << c.name;
+        if (c.found) {
+            EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
+            EXPECT_EQ(d.javaRuns(L"docs\\bin").size(), 1u) << c.name;
+            EXPECT_TRUE(contains(lines, "Loading of JVM-DLL successful")) << c.name;
+        } else {
+            EXPECT_EQ(r.exitCode, 83u) << c.name;
+            EXPECT_TRUE(d.javaRuns(L"docs\\bin").empty()) << c.name;
+            EXPECT_FALSE(d.exists(L"docs\\bin\\server\\testjvm-transcript.txt")) << c.name;
+        }
+    }
+}
+
+// The version probe names java.exe as the program and quotes it: a path with
+// a blank is never split, short names or not.
+TEST_F(JvmSearch, ProbeStartsJavaExeByItsQuotedPath) {
+    dir.config.set(ConfigKey::jvm_search_sequence, "B.\\my apps\\jre");
+    dir.makeJavaHome(L"my apps\\jre", "openjdk version \"17.0.15\" 2025-04-15");
+    ASSERT_TRUE(TestJvmHome{dir.file(L"my apps\\jre\\")}.install());
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"", logOn());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    std::vector<std::string> runs = dir.javaRuns(L"my apps\\jre\\bin");
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string javaExe = lowerCase(narrow(dir.file(L"my apps\\jre\\bin\\java.exe")));
+    EXPECT_EQ(runs[0].substr(runs[0].find(' ') + 1), "\"" + javaExe + "\" -version");
 }
 
 }  // namespace

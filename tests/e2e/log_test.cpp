@@ -2,6 +2,8 @@
 // what its lines look like on disk.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include "format/config_keys.h"
@@ -138,6 +140,46 @@ TEST_F(LogPrompt, OptionElsewhereIsAnOrdinaryArgument) {
     EXPECT_TRUE(watcher.stop().empty());
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_TRUE(dir.logFiles().empty());
+}
+
+// Ends the programs that the process started (the Explorer window).
+void endChildrenOf(DWORD parent) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry = {sizeof entry};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent) continue;
+        HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (child) {
+            TerminateProcess(child, 0);
+            CloseHandle(child);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+// Yes opens Explorer: named by its full path as the program and quoted on
+// its command line, the log file quoted too.
+TEST_F(LogPrompt, YesStartsExplorerByItsQuotedPath) {
+    InstallDir dir;
+    ASSERT_TRUE(dir.pack());
+    RunningProcess process;
+    ASSERT_TRUE(process.start(dir.exePath(), dir.options(L"-create-twl-log")));
+    DialogWatcher watcher(process.processId(), IDYES);
+    ProcessResult r = process.wait(30000);
+    EXPECT_EQ(watcher.stop().size(), 1u);
+    endChildrenOf(process.processId());
+    EXPECT_EQ(r.exitCode, 0u);
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    wchar_t shortLog[MAX_PATH];
+    DWORD s = GetShortPathNameW((dir.tempRoot() + L"twl_nlog_1.log").c_str(), shortLog, MAX_PATH);
+    ASSERT_TRUE(n > 0 && s > 0);
+    std::vector<std::string> lines = dir.logLines();
+    EXPECT_TRUE(contains(lines, "calling \"" + narrow(std::wstring(windows, n)) + "\\explorer.exe\" /select,\"" +
+                                    narrow(std::wstring(shortLog, s)) + "\""))
+        << dir.logText();
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("could not open explorer window", 0), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // system. The wide root shows where the log goes.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -41,13 +44,51 @@ std::vector<std::string> linesWithPrefix(const std::vector<std::string>& lines, 
     return out;
 }
 
+std::string sidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) return std::string();
+    std::string out = narrow(text);
+    LocalFree(text);
+    return out;
+}
+
+std::string currentUserSidText() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::string();
+    std::vector<unsigned char> buffer(512);
+    DWORD size = 0;
+    BOOL ok = GetTokenInformation(token, TokenUser, buffer.data(), DWORD(buffer.size()), &size);
+    CloseHandle(token);
+    return ok ? sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) : std::string();
+}
+
+// The accounts that the file's access list lets in.
+bool allowedSids(const std::wstring& path, std::vector<std::string>& sids) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) break;
+        const ACCESS_ALLOWED_ACE* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            sids.push_back(sidText(const_cast<DWORD*>(&ace->SidStart)));
+        }
+    }
+    LocalFree(descriptor);
+    return dacl != nullptr;
+}
+
 const wchar_t kCyrillic[] = L"\u0412\u0440\u0435\u043c\u0435\u043d\u043d\u0430\u044f";
 
 // One environment of the launched process and where both roots land. Paths
-// are relative to the install directory; "*" stands for the Windows temp
-// directory. Environment values: "" unsets, "<drive>" is the install
-// directory's drive, "<path>x" its path without the drive followed by x,
-// "<short>x" the short form of x.
+// are relative to the install directory, "<short>x" is the short form of x.
+// Environment values: "" unsets, "<drive>" is the install directory's drive,
+// "<path>x" its path without the drive followed by x, "<short>x" the short
+// form of x.
 struct RootCase {
     const char* name;
     std::vector<std::wstring> makeDirs;
@@ -99,15 +140,19 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
           {L"HOMEPATH", L"<path>home"}},
          L"home\\",
          L"home"},
-        {"HOMEDRIVE without HOMEPATH skips row 3: the Windows temp directory",
-         {L"home"},
-         {{L"TMP", L"gone\\deeper"},
-          {L"TEMP", L"gone\\deeper"},
-          {L"USERPROFILE", L"gone"},
+        // A user name the code page cannot hold is in all three folders: the
+        // narrow root is the temporary path's short name, never a folder that
+        // other users can write to, such as the Windows temp directory.
+        {"a user name the code page cannot hold: narrow row 4, the short name",
+         {cyrillic, cyrillic + L"\\AppData", cyrillic + L"\\AppData\\Local", cyrillic + L"\\AppData\\Local\\Temp",
+          L"tmp-" + std::wstring(kCyrillic)},
+         {{L"TMP", L"tmp-" + std::wstring(kCyrillic)},
+          {L"TEMP", L"tmp-" + std::wstring(kCyrillic)},
+          {L"USERPROFILE", cyrillic},
           {L"HOMEDRIVE", L"<drive>"},
-          {L"HOMEPATH", L""}},
-         L"*",
-         L"*"},
+          {L"HOMEPATH", L"<path>" + cyrillic}},
+         L"tmp-" + std::wstring(kCyrillic) + L"\\",
+         L"<short>tmp-" + std::wstring(kCyrillic) + L"\\"},
     };
     for (const RootCase& c : cases) {
         InstallDir dir;
@@ -135,9 +180,13 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
         for (const wchar_t* name : {L"USERPROFILE", L"HOMEDRIVE", L"HOMEPATH"}) {
             if (!c.env.count(name)) options.unsetEnv.push_back(name);
         }
-        const std::wstring wideDir = c.wideDir == L"*" ? windowsTemp() : dir.file(c.wideDir);
-        const std::wstring narrowRoot = c.narrowRoot == L"*" ? withoutSlash(windowsTemp()) : dir.file(c.narrowRoot);
+        const std::wstring wideDir = dir.file(c.wideDir);
+        const std::wstring narrowRoot = startsWith(c.narrowRoot, L"<short>")
+                                            ? shortForm(dir.file(c.narrowRoot.substr(7)))
+                                            : dir.file(c.narrowRoot);
+        ASSERT_FALSE(narrowRoot.empty()) << c.name;
         const std::set<std::wstring> before = logsIn(wideDir);
+        const std::vector<std::wstring> sharedBefore = directoryEntries(windowsTemp());
 
         ProcessResult r = dir.run(L"", options);
         EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
@@ -161,14 +210,52 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
         const std::wstring launcherDir = widen(made[0]);
         EXPECT_TRUE(startsWith(launcherDir, narrowRoot)) << c.name;
         EXPECT_TRUE(readBytes(launcherDir + L"\\lib\\a.jar") == std::vector<uint8_t>({1, 2, 3})) << c.name;
-        if (c.narrowRoot == L"*") {
-            // Not below the install directory: clean up by hand.
-            removeTree(launcherDir);
-            DeleteFileW(launcherDir.substr(0, launcherDir.rfind(L"_dir")).c_str());
-        }
-        if (c.wideDir == L"*") DeleteFileW(logPath.c_str());
+        EXPECT_EQ(directoryEntries(windowsTemp()), sharedBefore) << c.name;
         EXPECT_TRUE(logsIn(dir.tempRoot()).empty()) << c.name;
     }
+}
+
+// None of the user's own folders is usable: the launcher stops with message
+// 1015 rather than put its files where other users can reach them.
+TEST(TempRoot, NoMachineWideFolderStandsInForTheUsersOwn) {
+    InstallDir dir;
+    dir.config.addIncludedFile("lib\\a.jar", {1, 2, 3});
+    ASSERT_TRUE(dir.pack());
+    dir.makeDir(L"home");
+    ProcessOptions options;
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    options.setEnv[L"TMP"] = dir.file(L"gone\\deeper");
+    options.setEnv[L"TEMP"] = dir.file(L"gone\\deeper");
+    options.setEnv[L"USERPROFILE"] = dir.file(L"gone");
+    options.setEnv[L"HOMEDRIVE"] = dir.path().substr(0, 2);  // without HOMEPATH: no home directory
+    options.unsetEnv = {L"HOMEPATH"};
+    const std::vector<std::wstring> sharedBefore = directoryEntries(windowsTemp());
+
+    ProcessResult r = dir.run(L"", options);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_NE(r.err.find("You must be at least Poweruser to run this program."), std::string::npos) << r.err;
+    EXPECT_EQ(directoryEntries(windowsTemp()), sharedBefore);
+    EXPECT_TRUE(directoryEntries(dir.path(), L"plm*").empty());
+}
+
+// The launcher's directory lets in only the user and SYSTEM: no entry for
+// everyone, the users group or any other account.
+TEST(TempRoot, LauncherTempDirIsPrivate) {
+    InstallDir dir;
+    dir.config.addIncludedFile("lib\\a.jar", {1, 2, 3});
+    ASSERT_TRUE(dir.pack());
+    ProcessResult r = dir.run(L"");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    std::vector<std::wstring> made = directoryEntries(dir.tempRoot(), L"plm*.tmp_dir*");
+    ASSERT_EQ(made.size(), 1u);
+    const std::wstring launcherDir = dir.tempRoot() + made[0];
+    const std::string user = currentUserSidText();
+    ASSERT_FALSE(user.empty());
+    // (What is inside inherits the entries on Windows; Wine keeps no inherited entries.)
+    std::vector<std::string> sids;
+    ASSERT_TRUE(allowedSids(launcherDir, sids));
+    EXPECT_FALSE(sids.empty());
+    for (const std::string& sid : sids) EXPECT_TRUE(sid == user || sid == "S-1-5-18") << sid;
 }
 
 // A root in which the unique file fits the platform's path limit for narrow

@@ -71,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             FUZZ_CHECK(name.find('\\') == std::string::npos);
         }
+        // Reserved is a property of each part, whatever its letter case.
+        const bool reserved = isReservedIncludedName(name);
+        std::string upper = name;
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        }
+        FUZZ_CHECK(isReservedIncludedName(upper) == reserved);
+        FUZZ_CHECK(isReservedIncludedName("lib\\" + name) == reserved);
+        FUZZ_CHECK(!reserved || isReservedIncludedName(name + "\\a.jar"));
+        if (!name.empty() && (name.back() == '.' || name.back() == ' ')) FUZZ_CHECK(reserved);
     }
 
     ScriptedSource source(content, input);

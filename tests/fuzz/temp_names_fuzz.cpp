@@ -40,8 +40,9 @@ std::wstring convert(const std::string& bytes) { return widenForFuzz(bytes); }
 template <typename String>
 TempRootSources<String> sourcesFrom(const uint8_t present, const std::vector<std::string>& texts) {
     TempRootSources<String> s;
-    std::optional<String>* fields[] = {&s.tempPath, &s.userProfile, &s.homeDrive, &s.homePath, &s.windowsDir};
-    for (size_t i = 0; i < 5; ++i) {
+    std::optional<String>* fields[] = {&s.tempPath,      &s.userProfile,          &s.homeDrive,         &s.homePath,
+                                       &s.shortTempPath, &s.shortUserProfileTemp, &s.shortHomeDirectory};
+    for (size_t i = 0; i < 7; ++i) {
         if (present & (1u << i)) *fields[i] = convert<String>(texts[i]);
     }
     return s;
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t processId = int32_t(input.u32());
     const int32_t number = int32_t(input.u32());
     std::vector<std::string> texts;
-    for (int i = 0; i < 5; ++i) texts.push_back(input.text('\x01'));
+    for (int i = 0; i < 7; ++i) texts.push_back(input.text('\x01'));
 
     checkCandidates(sourcesFrom<std::string>(present, texts), usableMask);
     checkCandidates(sourcesFrom<std::wstring>(present, texts), usableMask);

@@ -19,9 +19,18 @@ bool makeDirs(const std::wstring& dir) {
 }  // namespace
 
 bool TestJvmHome::install(TestJvmLibrary library) const {
-    const wchar_t* name =
-        library == TestJvmLibrary::Full ? L"testruntime-jvm.dll" : L"testruntime-jvm-noentry.dll";
-    return makeDirs(dllDir()) && CopyFileW((testBinDir() + name).c_str(), dllPath().c_str(), FALSE);
+    const wchar_t* const names[] = {L"testruntime-jvm.dll", L"testruntime-jvm-noentry.dll",
+                                    L"testruntime-jvm-dependent.dll"};
+    const wchar_t* name = names[int(library)];
+    if (!makeDirs(dllDir()) || !CopyFileW((testBinDir() + name).c_str(), dllPath().c_str(), FALSE)) return false;
+    return library != TestJvmLibrary::WithDependency ||
+           CopyFileW((testBinDir() + L"jvm-dependency\\plmtestdep.dll").c_str(),
+                     (home + L"bin\\plmtestdep.dll").c_str(), FALSE);
+}
+
+bool plantJvmDependency(const std::wstring& dir) {
+    return CopyFileW((testBinDir() + L"jvm-dependency-planted\\plmtestdep.dll").c_str(),
+                     (dir + L"plmtestdep.dll").c_str(), FALSE) != FALSE;
 }
 
 bool TestJvmHome::writeScenario(const std::string& text) const {

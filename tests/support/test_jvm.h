@@ -9,7 +9,14 @@
 enum class TestJvmLibrary {
     Full,               // the test JVM
     WithoutEntryPoint,  // loads, but has no JNI_CreateJavaVM
+    // The test JVM importing plmtestdep.dll, which install() puts into bin
+    // (as a current runtime's jvm.dll imports the C runtime DLLs there).
+    WithDependency,
 };
+
+// Copies the planted plmtestdep.dll (one that refuses to load) into a folder
+// given with its trailing backslash.
+bool plantJvmDependency(const std::wstring& dir);
 
 struct TestJvmHome {
     std::wstring home;               // the Java home, with a trailing backslash

@@ -25,6 +25,19 @@ TEST(IncludedNames, OnlyThePartBeforeTheFirstBackslashIsADirectory) {
     }
 }
 
+TEST(IncludedNames, DevicesAndNamesTheSystemWouldChangeAreReserved) {
+    const char* reserved[] = {
+        "CON", "con", "Nul", "AUX.jar", "prn.tar.gz", "COM1", "com9.txt", "LPT1", "lpt5.dat", "NUL ", "CON .txt",
+        "a.", "a.jar.", "b ", "lib\\CON", "lib\\aux.jar", "COM3\\a.jar", "lib.\\a.jar", "lib \\a.jar", ".",
+    };
+    for (const char* name : reserved) EXPECT_TRUE(isReservedIncludedName(name)) << name;
+    const char* plain[] = {
+        "a.jar", "lib\\b.jar", "CONSOLE", "conx.jar", "NULL", "AUX1", "COM0", "COM10", "LPT", "LPT0.txt",
+        "xCON", "con_.jar", ".hidden", "a b.jar", "lib\\con1.jar", "\\a",
+    };
+    for (const char* name : plain) EXPECT_FALSE(isReservedIncludedName(name)) << name;
+}
+
 // A source over bytes that records every read it was asked for.
 class BytesSource : public CopySource {
 public:

@@ -40,3 +40,19 @@ TEST(PathText, LowersOnlyAsciiLetters) {
     lowerAsciiLetters(s);
     EXPECT_EQ(s, L"c:\\\u00C4pp\\x.jar");
 }
+
+TEST(PathText, AbsoluteSearchPathEntries) {
+    struct {
+        const char* value;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"C:\\Windows\\system32;C:\\Windows", {"C:\\Windows\\system32", "C:\\Windows"}},
+        {";;.;bin;..\\jre\\bin;C:\\java\\bin;", {"C:\\java\\bin"}},
+        {"c:jre\\bin;\\jre\\bin;C:", {}},
+        {"\\\\server\\share\\bin;d:/java/bin;C:\\", {"\\\\server\\share\\bin", "d:/java/bin", "C:\\"}},
+        {"\"C:\\Program Files\\Java\\bin\";1:\\x", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(absolutePathEntries(std::string(c.value)), c.entries) << c.value;
+    EXPECT_EQ(absolutePathEntries(std::wstring(L".;C:\\\u0416;x")), std::vector<std::wstring>{L"C:\\\u0416"});
+}

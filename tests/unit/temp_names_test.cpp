@@ -12,7 +12,9 @@ TempRootSources<std::string> allSources() {
     s.userProfile = "U:\\prof";
     s.homeDrive = "H:";
     s.homePath = "\\home";
-    s.windowsDir = "W:\\win";
+    s.shortTempPath = "T:\\TMP~1\\";
+    s.shortUserProfileTemp = "U:\\PROF~1\\AppData\\Local\\Temp";
+    s.shortHomeDirectory = "H:\\HOME~1";
     return s;
 }
 
@@ -22,20 +24,25 @@ std::vector<int> rows(const std::vector<TempRootCandidate<std::string>>& candida
     return out;
 }
 
-TEST(TempRootCandidates, ElevenRowsInOrderWithTheirFlags) {
+// Only the user's own folders: first as they are, then by their short
+// names, then as they are without the long-name test.
+TEST(TempRootCandidates, NineRowsInOrderWithTheirFlags) {
     struct Row {
         const char* path;
         bool create, longName;
     } expected[] = {
-        {"T:\\tmp\\", true, true},  {"U:\\prof\\AppData\\Local\\Temp", false, true},
-        {"H:\\home", false, true},  {"W:\\win\\temp", false, false},
-        {"c:\\temp", false, false}, {"c:\\tmp", false, false},
-        {"W:\\win", false, false},  {"c:\\tmp", true, false},
-        {"T:\\tmp\\", true, false}, {"U:\\prof\\AppData\\Local\\Temp", false, false},
+        {"T:\\tmp\\", true, true},
+        {"U:\\prof\\AppData\\Local\\Temp", false, true},
+        {"H:\\home", false, true},
+        {"T:\\TMP~1\\", false, false},
+        {"U:\\PROF~1\\AppData\\Local\\Temp", false, false},
+        {"H:\\HOME~1", false, false},
+        {"T:\\tmp\\", true, false},
+        {"U:\\prof\\AppData\\Local\\Temp", false, false},
         {"H:\\home", false, false},
     };
     auto candidates = tempRootCandidates(allSources());
-    ASSERT_EQ(candidates.size(), 11u);
+    ASSERT_EQ(candidates.size(), 9u);
     for (size_t i = 0; i < candidates.size(); ++i) {
         EXPECT_EQ(candidates[i].row, int(i + 1));
         EXPECT_EQ(candidates[i].path, expected[i].path) << "row " << i + 1;
@@ -50,19 +57,22 @@ TEST(TempRootCandidates, RowsWithoutTheirSourceAreSkipped) {
         void (*change)(TempRootSources<std::string>&);
         std::vector<int> rows;
     } cases[] = {
-        {"no temp path", [](TempRootSources<std::string>& s) { s.tempPath.reset(); }, {2, 3, 4, 5, 6, 7, 8, 10, 11}},
-        {"no USERPROFILE", [](TempRootSources<std::string>& s) { s.userProfile.reset(); },
-         {1, 3, 4, 5, 6, 7, 8, 9, 11}},
+        {"no temp path", [](TempRootSources<std::string>& s) { s.tempPath.reset(); }, {2, 3, 4, 5, 6, 8, 9}},
+        {"no USERPROFILE", [](TempRootSources<std::string>& s) { s.userProfile.reset(); }, {1, 3, 4, 5, 6, 7, 9}},
         {"HOMEDRIVE without HOMEPATH", [](TempRootSources<std::string>& s) { s.homePath.reset(); },
-         {1, 2, 4, 5, 6, 7, 8, 9, 10}},
+         {1, 2, 4, 5, 6, 7, 8}},
         {"HOMEPATH without HOMEDRIVE", [](TempRootSources<std::string>& s) { s.homeDrive.reset(); },
-         {1, 2, 4, 5, 6, 7, 8, 9, 10}},
-        {"no Windows directory", [](TempRootSources<std::string>& s) { s.windowsDir.reset(); },
-         {1, 2, 3, 5, 6, 8, 9, 10, 11}},
-        {"nothing at all", [](TempRootSources<std::string>& s) { s = TempRootSources<std::string>(); }, {5, 6, 8}},
+         {1, 2, 4, 5, 6, 7, 8}},
+        {"no short names", [](TempRootSources<std::string>& s) {
+             s.shortTempPath.reset();
+             s.shortUserProfileTemp.reset();
+             s.shortHomeDirectory.reset();
+         }, {1, 2, 3, 7, 8, 9}},
+        // No machine-wide folder stands in for the user's own.
+        {"nothing at all", [](TempRootSources<std::string>& s) { s = TempRootSources<std::string>(); }, {}},
         // The suffix would not fit a path buffer: skipped rather than cut.
         {"USERPROFILE too long", [](TempRootSources<std::string>& s) { s.userProfile = std::string(5990, 'u'); },
-         {1, 3, 4, 5, 6, 7, 8, 9, 11}},
+         {1, 3, 4, 5, 6, 7, 9}},
     };
     for (const Case& c : cases) {
         TempRootSources<std::string> s = allSources();
@@ -74,16 +84,19 @@ TEST(TempRootCandidates, RowsWithoutTheirSourceAreSkipped) {
 TEST(TempRootCandidates, WideFormBuildsTheSameRows) {
     TempRootSources<std::wstring> s;
     s.userProfile = L"C:\\Users\\\u0416";
-    s.windowsDir = L"C:\\Windows";
+    s.homeDrive = L"C:";
+    s.homePath = L"\\Users\\\u0416";
     auto candidates = tempRootCandidates(s);
-    ASSERT_EQ(candidates.size(), 7u);
+    ASSERT_EQ(candidates.size(), 4u);
     EXPECT_EQ(candidates[0].path, L"C:\\Users\\\u0416\\AppData\\Local\\Temp");
-    EXPECT_EQ(candidates[1].path, L"C:\\Windows\\temp");
-    EXPECT_EQ(candidates[4].path, L"C:\\Windows");
+    EXPECT_EQ(candidates[1].path, L"C:\\Users\\\u0416");
+    EXPECT_EQ(candidates[2].row, 8);
+    EXPECT_EQ(candidates[3].row, 9);
 }
 
 // A root whose long name the code page cannot hold fails every row with the
-// long-name test and is taken in row 9 only when rows 2 to 8 fail too.
+// long-name test; its short name is taken before the name itself, which
+// comes only when every other row failed.
 TEST(TempRootSearch, UnrepresentableLongNameOnlyAfterEveryOtherRow) {
     const std::string unrepresentable = "T:\\tmp\\";
     struct Case {
@@ -94,8 +107,8 @@ TEST(TempRootSearch, UnrepresentableLongNameOnlyAfterEveryOtherRow) {
         {"only the temporary path", {unrepresentable}, unrepresentable},
         {"profile temp also writable", {unrepresentable, "U:\\prof\\AppData\\Local\\Temp"},
          "U:\\prof\\AppData\\Local\\Temp"},
-        {"Windows directory also writable", {unrepresentable, "W:\\win"}, "W:\\win"},
-        {"c:\\tmp also writable", {unrepresentable, "c:\\tmp"}, "c:\\tmp"},
+        {"its short name also usable", {unrepresentable, "T:\\TMP~1\\"}, "T:\\TMP~1\\"},
+        {"the short name of the home directory usable", {unrepresentable, "H:\\HOME~1"}, "H:\\HOME~1"},
         {"nothing writable", {}, ""},
     };
     for (const Case& c : cases) {
@@ -106,7 +119,7 @@ TEST(TempRootSearch, UnrepresentableLongNameOnlyAfterEveryOtherRow) {
             return c.writable.count(path) > 0;
         };
         EXPECT_EQ(searchTempRoot<std::string>(tempRootCandidates(allSources()), usable), c.expected) << c.name;
-        if (c.expected.empty()) EXPECT_EQ(asked.size(), 11u) << c.name;
+        if (c.expected.empty()) EXPECT_EQ(asked.size(), 9u) << c.name;
     }
 }
 

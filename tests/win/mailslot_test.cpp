@@ -114,4 +114,41 @@ TEST(NotificationMailslot, SameUserWriterDelivers) {
     }
 }
 
+std::string ownerOf(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+        return "(unreadable)";
+    }
+    std::string text = owner ? sidText(owner) : "(none)";
+    LocalFree(descriptor);
+    return text;
+}
+
+// The user owns the mailslot, also when the creator's default owner is a
+// group (as for an elevated administrator, and under Wine), so that a later
+// start of the same user accepts it.
+TEST(NotificationMailslot, TheUserOwnsIt) {
+    ScopedHandle mailslot(createNotificationMailslot());
+    ASSERT_TRUE(mailslot.valid());
+    EXPECT_EQ(ownerOf(mailslot.get()), currentUserSidText());
+    EXPECT_TRUE(mailslotOwnedByCurrentUser(mailslot.get()));
+}
+
+// A mailslot of that name created by another account is not the launcher's.
+// (Under Wine a writer's handle shows no owner; the creating handle does.)
+TEST(NotificationMailslot, AMailslotOfAnotherOwnerIsRefused) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(A;;GA;;;WD)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    const std::wstring name = L"\\\\.\\mailslot\\plm_foreign_" + std::to_wstring(GetCurrentProcessId());
+    ScopedHandle squatted(CreateMailslotW(name.c_str(), 65536, MAILSLOT_WAIT_FOREVER, &attributes));
+    LocalFree(descriptor);
+    ASSERT_TRUE(squatted.valid());
+    ASSERT_EQ(ownerOf(squatted.get()), "S-1-5-18");
+    EXPECT_FALSE(mailslotOwnedByCurrentUser(squatted.get()));
+}
+
 }  // namespace

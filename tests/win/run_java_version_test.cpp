@@ -65,7 +65,8 @@ TEST_F(RunJavaVersion, CapturedOutputs) {
     }
 }
 
-TEST_F(RunJavaVersion, ShortPathCommandLineAndLogLines) {
+// The executable is the program and its quoted long path the first argument.
+TEST_F(RunJavaVersion, QuotedCommandLineAndLogLines) {
     JavaHomeLayout layout;
     layout.errorLines = {"java version \"1.8.0_151\""};
     std::string version;
@@ -73,11 +74,9 @@ TEST_F(RunJavaVersion, ShortPathCommandLineAndLogLines) {
     ASSERT_TRUE(probe(layout, version));
     EXPECT_EQ(version, "1.8.0_151");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Exit Code 0", "Java version: 1.8.0_151"}));
-    char shortPath[MAX_PATH];
-    ASSERT_GT(GetShortPathNameA(narrow(javaExe).c_str(), shortPath, MAX_PATH), 0u);
     auto runs = dir.javaRuns(binDir);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].substr(runs[0].find(' ') + 1), std::string(shortPath) + " -version");
+    EXPECT_EQ(runs[0].substr(runs[0].find(' ') + 1), "\"" + narrow(javaExe) + "\" -version");
     // A successful run leaves the cache to the caller and no scratch file behind.
     EXPECT_FALSE(cacheEntryOf(javaExe).exists);
     EXPECT_EQ(strayTempFiles(), std::vector<std::wstring>());
@@ -144,13 +143,13 @@ TEST_F(RunJavaVersion, MissingExecutable) {
     EXPECT_FALSE(runJavaVersion(missing, 1, version));
     EXPECT_EQ(version, "untouched");
     auto lines = log.allLines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Could not get short path name for " + missing);
+    ASSERT_EQ(lines.size(), 3u);
     // The output goes to a fresh temporary file name, named in the failure line.
-    ASSERT_EQ(lines[2].rfind("tempFile is ", 0), 0u) << lines[2];
-    const std::string tempFile = lines[2].substr(12);
+    ASSERT_EQ(lines[1].rfind("tempFile is ", 0), 0u) << lines[1];
+    const std::string tempFile = lines[1].substr(12);
     EXPECT_EQ(lowerNarrow(widen(tempFile)).rfind(lowerNarrow(testTempRoot()), 0), 0u) << tempFile;
-    EXPECT_EQ(lines[3], "Could not create process \"" + missing + "\" -version > " + tempFile + " (error 2)");
+    // Named as the program, a java.exe in a missing folder is a path not found.
+    EXPECT_EQ(lines[2], "Could not create process \"" + missing + "\" -version > " + tempFile + " (error 3)");
     // Nothing cached, nothing left in the temporary root.
     EXPECT_FALSE(cacheEntryOf(widen(missing)).exists);
     EXPECT_EQ(strayTempFiles(), std::vector<std::wstring>());

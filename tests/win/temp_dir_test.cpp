@@ -1,7 +1,5 @@
 // The usability test, the root search and emptyDirectory on the real file
-// system, with candidate lists chosen by the test: under Wine the Windows
-// directory and its temp folder are always writable, so a run of the
-// launcher can never see every row fail.
+// system, with candidate lists chosen by the test.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,0 +1,33 @@
+// The current user's identity, security descriptors written as text, and the
+// owner of an open object: what keeps the launcher's own objects private.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// The text form of the current user's SID; empty when the token cannot be read.
+std::wstring currentUserSid();
+
+// A security descriptor made from its text form; invalid when the text was refused.
+class SecurityDescriptor {
+public:
+    explicit SecurityDescriptor(const std::wstring& text);
+    ~SecurityDescriptor();
+    SecurityDescriptor(const SecurityDescriptor&) = delete;
+    SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
+    bool valid() const { return descriptor_ != nullptr; }
+    // Attributes that create an object with this descriptor (handle not inherited).
+    SECURITY_ATTRIBUTES* attributes() { return valid() ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_ = {};
+};
+
+// Full access for the user and SYSTEM only, inherited by everything inside,
+// none inherited from the parent: a folder no other user can list or add to.
+std::wstring privateFolderSecurity(const std::wstring& userSid);
+
+// The owner of the object behind a handle opened with READ_CONTROL, in text
+// form; empty when the object reports no owner. False when it cannot be read.
+bool objectOwnerSid(HANDLE object, std::wstring& ownerSid);

@@ -1,0 +1,48 @@
+// uses-registry: the launch probes java.exe through the version cache.
+// The imports of the runtime's jvm.dll (for a current runtime, the C runtime
+// DLLs in its bin) come from the runtime: a library of the same name in the
+// application's folder or the current directory is never taken, and the
+// restricted DLL search still finds the runtime's own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "format/config_keys.h"
+#include "support/install_dir.h"
+#include "support/test_jvm.h"
+
+namespace {
+
+TEST(JvmLibrary, ImportsOfTheJvmComeFromTheRuntime) {
+    struct Case {
+        const char* name;
+        bool restrict;
+        bool plantInCurrentDirectory;
+        bool plantBesideTheApplication;
+    } cases[] = {
+        {"restricted search, nothing planted", true, false, false},
+        {"a copy in the current directory", false, true, false},
+        {"a copy beside the application", false, false, true},
+        {"restricted search, copies in both", true, true, true},
+    };
+    for (const Case& c : cases) {
+        InstallDir dir;
+        dir.withRuntime = false;
+        dir.makeJavaHome(L"jre", "openjdk version \"17.0.15\" 2025-04-15");
+        ASSERT_TRUE(TestJvmHome{dir.file(L"jre\\")}.install(TestJvmLibrary::WithDependency)) << c.name;
+        if (c.restrict) dir.config.set(ConfigKey::restrict_dll_search, "1");
+        dir.makeDir(L"docs");
+        if (c.plantInCurrentDirectory) ASSERT_TRUE(plantJvmDependency(dir.file(L"docs\\"))) << c.name;
+        if (c.plantBesideTheApplication) ASSERT_TRUE(plantJvmDependency(dir.path())) << c.name;
+        ASSERT_TRUE(dir.pack());
+        ProcessOptions options;
+        options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+        options.workingDirectory = dir.file(L"docs");
+        ProcessResult r = dir.run(L"", options);
+        EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
+        EXPECT_TRUE(contains(dir.logLines(), "Loading of JVM-DLL successful")) << c.name;
+        EXPECT_GE(dir.transcript().indexOf("JNI_CreateJavaVM"), 0) << c.name;
+    }
+}
+
+}  // namespace
