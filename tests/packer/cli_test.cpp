@@ -217,7 +217,7 @@ size_t firstDataEntry(const std::vector<uint8_t>& exe) {
 // Executables made to lie about where their data is: the resource data
 // entries and the headers claim bytes the file does not have.
 TEST_F(Cli, CraftedResourceEntriesAreRefusedWithoutReadingPastTheFile) {
-    write(dir.file("app.toml"), std::string("[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n"));
+    write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string("[[include]]\nsource = \"a.jar\"\nname = \"a.jar\"\n"));
     ASSERT_EQ(run("build app.toml --stub stub.exe -o app.exe").exitCode, 0);
     std::vector<uint8_t> exe;
     std::string error;

@@ -133,7 +133,8 @@ TEST_F(BuildFromFiles, RefusesIncludedNamesWindowsCannotHold) {
         {"a.jar.", trailing}, {"a.jar ", trailing},   {"lib.\\a.jar", trailing}, {"lib \\a.jar", trailing},
     };
     for (const auto& [name, message] : refused) {
-        write(dir.file("app.toml"), "[[include]]\nsource = \"b.txt\"\nname = '" + std::string(name) + "'\n");
+        write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"b.txt\"\nname = '" +
+                                        std::string(name) + "'\n");
         std::string error;
         EXPECT_FALSE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error))
             << name;
@@ -150,7 +151,8 @@ TEST_F(BuildFromFiles, RefusesIncludedNamesWindowsCannotHold) {
     }
     for (const char* name : {"CONSOLE.jar", "com10.jar", "lpt0.txt", "con-fig.jar", "a.b.jar", "lib\\nul2.jar",
                              "auxiliary\\x.jar", ".hidden"}) {
-        write(dir.file("app.toml"), "[[include]]\nsource = \"b.txt\"\nname = '" + std::string(name) + "'\n");
+        write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"b.txt\"\nname = '" +
+                                        std::string(name) + "'\n");
         std::string error;
         EXPECT_TRUE(plmpack::buildFromFiles(dir.file("app.toml"), dir.file("stub.exe"), dir.file("app.exe"), error))
             << name << ": " << error;

@@ -18,7 +18,7 @@ field() { sed -n "s/^$2\([0-9]*\).*/\1/p" "$1" | head -1; }
 
 $stub_writer stub.exe || exit 1
 printf 'PK\003\004the included file, in its own words' >a.jar
-printf '[[include]]\nsource = "a.jar"\nname = "lib\\\\a.jar"\n' >app.toml
+printf '[config]\nmain_class = "com.example.Main"\nclass_path = "A1app.jar"\n[[include]]\nsource = "a.jar"\nname = "lib\\\\a.jar"\n' >app.toml
 $plmpack build app.toml --stub stub.exe -o app.exe || { echo "build failed"; exit 1; }
 # A throwaway key and certificate, made for this run only.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
