@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/limits.h"
@@ -19,22 +20,45 @@ void disableDialogs() { dialogsEnabled = false; }
 
 namespace {
 
+// Standard error that reaches someone: a file, a pipe or a console. A
+// process started from Explorer, a shortcut or a scheduled task has none,
+// or only a device such as NUL.
+bool standardErrorUsable() {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    switch (GetFileType(err)) {
+        case FILE_TYPE_DISK:
+        case FILE_TYPE_PIPE:
+            return true;
+        case FILE_TYPE_CHAR:
+            return GetConsoleMode(err, &mode) != FALSE;
+        default:
+            return false;
+    }
+}
+
 void writeStandardError(const std::wstring& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
     std::wstring line = text + L"\n";
+    DWORD written = 0, mode = 0;
+    // A console shows the wide text as it is, whatever its code page.
+    if (GetConsoleMode(err, &mode)) {
+        WriteConsoleW(err, line.data(), DWORD(line.size()), &written, nullptr);
+        return;
+    }
     int n = WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), nullptr, 0, "?", nullptr);
     if (n <= 0) return;
     std::vector<char> narrow(static_cast<size_t>(n));
     WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), narrow.data(), n, "?", nullptr);
-    DWORD written = 0;
     WriteFile(err, narrow.data(), DWORD(n), &written, nullptr);
     FlushFileBuffers(err);
 }
 
-}  // namespace
-
-void showError(const std::wstring& text) {
+// The text with the log's path, in a message box with these buttons or on
+// standard error; the button chosen, or 0 when it went to standard error.
+int reportText(const std::wstring& text, UINT buttons) {
     showSplashScreen(0);
     std::wstring composed = text;
     if (const wchar_t* logPath = getLogFilePath()) {
@@ -44,13 +68,22 @@ void showError(const std::wstring& text) {
         composed = formatW(kPathChars - 1, L"%s\n\nLog: %s", text.c_str(), shown.c_str());
     }
     if (composed.size() > kPathChars - 1) composed.resize(kPathChars - 1);
-    if (dialogsEnabled) {
-        std::wstring title = getMessage(MessageId::error_title);
-        MessageBoxW(nullptr, composed.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
-    } else {
+    if (!errorsShownInDialog()) {
         writeStandardError(composed);
+        return 0;
     }
+    loadCommonControls();
+    std::wstring title = getMessage(MessageId::error_title);
+    return MessageBoxW(nullptr, composed.c_str(), title.c_str(), MB_ICONERROR | buttons);
 }
+
+}  // namespace
+
+bool errorsShownInDialog() { return dialogsEnabled || !standardErrorUsable(); }
+
+void showError(const std::wstring& text) { reportText(text, MB_OK); }
+
+bool askError(const std::wstring& text) { return reportText(text, MB_YESNO) == IDYES; }
 
 void showMessage(int id, const wchar_t* argument) {
     showError(substituteMessageArgument(getMessage(id), argument));

@@ -34,6 +34,7 @@ enum class ConfigType { Int, Bool, Text };
     X(splash_second_flag, 163, Bool)                              \
     X(bundled_jres_only, 165, Bool)                               \
     X(read_vmoptions_file, 166, Bool)                             \
+    X(download_url, 170, Text)                                    \
     X(product_kind, 2001, Text)                                   \
     X(included_file_count, 2002, Int)                             \
     X(included_file_names, 2003, Text)                            \

@@ -40,7 +40,8 @@
       L"an installed 32-bit JDK or JRE.")                                                          \
     X(jvm_damaged_64, 1020,                                                                        \
       L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
-      L"an installed 64-bit JDK or JRE.")
+      L"an installed 64-bit JDK or JRE.")                                                          \
+    X(download_question, 1021, L"Do you want to open the download page now?")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

@@ -8,6 +8,7 @@
 #include "base/process_state.h"
 #include "format/config_keys.h"
 #include "format/message_ids.h"
+#include "jvm/download_page.h"
 #include "jvm/java_probe.h"
 #include "jvm/jvm_dll.h"
 #include "jvm/jvm_search.h"
@@ -57,7 +58,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
         library = searchJvm(path, version, searchResult, errorArgument);
         if (searchResult == searchNothingFound) {
             logError(L"No JVM found");
-            if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
+            if (showErrors) reportNoJvmFound();
             return false;
         }
     }

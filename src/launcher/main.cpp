@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/log.h"
@@ -52,6 +53,7 @@ void handleConsoleOptions(const TokenList& arguments) {
         } else if (token == L"-c" && restrict) {
             disableDialogs();
             if (attachParentConsole()) break;
+            loadCommonControls();
             MessageBoxW(nullptr, L"Error: Could not allocate console.", L"tarnwheel", MB_OK);
             exitLauncher(1);
         }
@@ -77,7 +79,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
         LoadLibraryW(L"davhlpr.dll");
         LoadLibraryW(L"fwbase.dll");
     }
-    loadCommonControls();
+    // The common controls come only with the first dialog (base/common_controls.h).
     handleConsoleOptions(launcherArguments);
     if (!languageRestart) checkSingleInstance(true);
     if (extractIncludedFiles(true) != kExtractDone) fatalMessageA(MessageId::internal_error, "16");

@@ -36,6 +36,7 @@ std::wstring testBinDir() {
 }
 
 std::wstring stubPath() { return testBinDir() + L"launcher.exe"; }
+std::wstring consoleStubPath() { return testBinDir() + L"launcherc.exe"; }
 
 std::vector<uint8_t> readBytes(const std::wstring& path) {
     std::vector<uint8_t> data;
@@ -175,7 +176,7 @@ bool InstallDir::pack() {
     installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
-    bool ok = plmpack::buildExecutable(readBytes(stubPath()), config, exe, error) &&
+    bool ok = plmpack::buildExecutable(readBytes(stub), config, exe, error) &&
               plmpack::writeFile(narrow(exePath()), exe, error);
     EXPECT_TRUE(ok) << error;
     return ok;
@@ -185,7 +186,7 @@ bool InstallDir::packRaw(const std::vector<uint8_t>& tail) {
     installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
-    bool ok = plmpack::appendAfterImage(readBytes(stubPath()), tail, exe, error) &&
+    bool ok = plmpack::appendAfterImage(readBytes(stub), tail, exe, error) &&
               plmpack::writeFile(narrow(exePath()), exe, error);
     EXPECT_TRUE(ok) << error;
     return ok;
@@ -210,6 +211,9 @@ ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extr
     options.workingDirectory = extra.workingDirectory;
     options.timeoutMs = extra.timeoutMs;
     options.hidden = extra.hidden;
+    options.handles = extra.handles;
+    options.newConsole = extra.newConsole;
+    options.detached = extra.detached;
     return runProcess(exePath(), options);
 }
 

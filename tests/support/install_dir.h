@@ -12,6 +12,8 @@
 // The folder that holds the test executables and the built launcher stub.
 std::wstring testBinDir();
 std::wstring stubPath();
+// The console stub, launcherc.exe.
+std::wstring consoleStubPath();
 std::vector<uint8_t> readBytes(const std::wstring& path);
 bool writeBytes(const std::wstring& path, const std::string& bytes);
 
@@ -59,6 +61,8 @@ public:
     // application (errors on standard error) with the default messages.
     plmpack::LauncherConfig config;
     std::wstring exeName = L"app.exe";
+    // The stub pack() and packRaw() start from.
+    std::wstring stub = stubPath();
     std::wstring exePath() const { return path_ + exeName; }
 
     // A working Java home in jre\ (stand-in java.exe and the test JVM), laid
