@@ -52,8 +52,10 @@ void writeStandardError(const std::wstring& text) {
     if (n <= 0) return;
     std::vector<char> narrow(static_cast<size_t>(n));
     WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), narrow.data(), n, "?", nullptr);
+    // Written through, nothing to flush: flushing a pipe would wait until
+    // its reader took everything, and a parent that reads only after the
+    // end would wait for ever.
     WriteFile(err, narrow.data(), DWORD(n), &written, nullptr);
-    FlushFileBuffers(err);
 }
 
 // The text with the log's path, in a message box with these buttons or on
