@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 
 namespace {
 
@@ -176,6 +178,19 @@ ProcessResult runProcess(const std::wstring& exe, const ProcessOptions& options)
     RunningProcess process;
     if (!process.start(exe, options)) return ProcessResult();
     return process.wait(options.timeoutMs);
+}
+
+std::wstring loadedModulePath(unsigned long processId, const std::wstring& name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (snapshot == INVALID_HANDLE_VALUE) return L"";
+    std::wstring path;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more && path.empty(); more = Module32NextW(snapshot, &module)) {
+        if (_wcsicmp(module.szModule, name.c_str()) == 0) path = module.szExePath;
+    }
+    CloseHandle(snapshot);
+    return path;
 }
 
 std::wstring widen(const std::string& utf8) {

@@ -58,5 +58,9 @@ private:
     unsigned long processId_ = 0;
 };
 
+// The full path of a module loaded in a process, by file name (any case);
+// empty when it is not loaded.
+std::wstring loadedModulePath(unsigned long processId, const std::wstring& name);
+
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);  // UTF-8
