@@ -4,21 +4,33 @@
 
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
-#include "base/process_state.h"
-#include "files/temp_dir.h"
 #include "format/message_ids.h"
-#include "splash/splash.h"
 
 bool dialogsEnabled = true;
 
 void disableDialogs() { dialogsEnabled = false; }
 
 namespace {
+
+struct HookList {
+    LauncherHook hooks[kMaxLauncherHooks] = {};
+    int count = 0;
+    void add(LauncherHook hook, const wchar_t* kind) {
+        if (count < kMaxLauncherHooks) {
+            hooks[count++] = hook;
+        } else {
+            logError(L"no room for another %s hook", kind);
+        }
+    }
+};
+HookList dialogHooks;
+HookList exitHooks;
 
 // Standard error that reaches someone: a file, a pipe or a console. A
 // process started from Explorer, a shortcut or a scheduled task has none,
@@ -41,27 +53,25 @@ bool standardErrorUsable() {
 void writeStandardError(const std::wstring& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    std::wstring line = text + L"\n";
+    const std::wstring line = text + L"\n";
     DWORD written = 0, mode = 0;
     // A console shows the wide text as it is, whatever its code page.
     if (GetConsoleMode(err, &mode)) {
         WriteConsoleW(err, line.data(), DWORD(line.size()), &written, nullptr);
         return;
     }
-    int n = WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), nullptr, 0, "?", nullptr);
-    if (n <= 0) return;
-    std::vector<char> narrow(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, 0, line.data(), int(line.size()), narrow.data(), n, "?", nullptr);
+    const std::string narrow = toCodePage(line, CP_ACP);
+    if (narrow.empty()) return;
     // Written through, nothing to flush: flushing a pipe would wait until
     // its reader took everything, and a parent that reads only after the
     // end would wait for ever.
-    WriteFile(err, narrow.data(), DWORD(n), &written, nullptr);
+    WriteFile(err, narrow.data(), DWORD(narrow.size()), &written, nullptr);
 }
 
 // The text with the log's path, in a message box with these buttons or on
 // standard error; the button chosen, or 0 when it went to standard error.
 int reportText(const std::wstring& text, UINT buttons) {
-    showSplashScreen(0);
+    for (int i = 0; i < dialogHooks.count; ++i) dialogHooks.hooks[i]();
     std::wstring composed = text;
     if (const wchar_t* logPath = getLogFilePath()) {
         std::vector<wchar_t> longPath(kPathChars);
@@ -80,6 +90,9 @@ int reportText(const std::wstring& text, UINT buttons) {
 }
 
 }  // namespace
+
+void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
+void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
 
 bool errorsShownInDialog() { return dialogsEnabled || !standardErrorUsable(); }
 
@@ -113,9 +126,6 @@ void fatalMessageA(int id, const char* argument) {
 }
 
 void exitLauncher(int code) {
-    if (!languageRestart && !launcherTempDir.empty()) {
-        emptyDirectory(launcherTempDir, true);
-        RemoveDirectoryA(launcherTempDir.c_str());
-    }
+    for (int i = exitHooks.count; i > 0; --i) exitHooks.hooks[i - 1]();
     ExitProcess(UINT(code));
 }

@@ -21,9 +21,19 @@ void showMessageA(int id, const char* argument);
 [[noreturn]] void fatalError(const std::wstring& text);
 [[noreturn]] void fatalMessage(int id, const wchar_t* argument);
 [[noreturn]] void fatalMessageA(int id, const char* argument);
-// The one way out of the launcher: removes the launcher temporary directory
-// (unless this is a language restart) and ends the process.
+// Ends the process after the exit hooks ran. Every end but the normal one
+// comes through here; after a normal end WinMain returns, the exit hooks do
+// not run and the launcher temporary directory is kept.
 [[noreturn]] void exitLauncher(int code);
+
+// What the layers above need done before a message box is shown (the splash
+// closes) or before the process ends (the launcher temporary directory goes).
+// A fixed number of slots, so registering never allocates; the launcher uses
+// one of each. Exit hooks run last registered first.
+using LauncherHook = void (*)();
+constexpr int kMaxLauncherHooks = 4;
+void addDialogHook(LauncherHook hook);
+void addExitHook(LauncherHook hook);
 
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);

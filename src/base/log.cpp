@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/format.h"
 #include "base/limits.h"
-#include "files/paths.h"
-#include "files/temp_dir.h"
 
 bool createLogRequested = false;
 
@@ -17,6 +16,8 @@ namespace {
 
 constexpr int kMaxLogNumber = 1000;
 
+// Created by the first line, which the main thread writes before a second
+// thread exists (the stub has no thread-safe statics to do it instead).
 CRITICAL_SECTION logLock;
 bool logLockCreated = false;
 bool logInitDone = false;
@@ -26,6 +27,9 @@ bool logPathSet = false;
 std::wstring& logFilePath = *new std::wstring;
 HANDLE logFile = INVALID_HANDLE_VALUE;
 int64_t logStartTime = 0;
+std::wstring (*logDirectorySource)() = nullptr;
+
+bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The log is UTF-8 text with CR LF line ends, as a text-mode stream writes it.
 void writeText(const std::wstring& text) {
@@ -36,23 +40,22 @@ void writeText(const std::wstring& text) {
         if (c == L'\n') crlf.push_back(L'\r');
         crlf.push_back(c);
     }
-    if (crlf.empty()) return;
-    int n = WideCharToMultiByte(CP_UTF8, 0, crlf.data(), int(crlf.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return;
-    std::vector<char> utf8(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_UTF8, 0, crlf.data(), int(crlf.size()), utf8.data(), n, nullptr, nullptr);
+    const std::string utf8 = toCodePage(crlf, CP_UTF8);
+    if (utf8.empty()) return;
     DWORD written = 0;
-    WriteFile(logFile, utf8.data(), DWORD(n), &written, nullptr);
+    WriteFile(logFile, utf8.data(), DWORD(utf8.size()), &written, nullptr);
+}
+
+void writeByteOrderMark(HANDLE file) {
+    static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+    DWORD written = 0;
+    WriteFile(file, bom, sizeof bom, &written, nullptr);
 }
 
 HANDLE createLogFile(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-        DWORD written = 0;
-        WriteFile(file, bom, sizeof bom, &written, nullptr);
-    }
+    if (file != INVALID_HANDLE_VALUE) writeByteOrderMark(file);
     return file;
 }
 
@@ -62,11 +65,7 @@ HANDLE appendLogFile(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) return file;
     // A file that the first attempt could not create starts with its mark here.
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
-        static const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-        DWORD written = 0;
-        WriteFile(file, bom, sizeof bom, &written, nullptr);
-    }
+    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) writeByteOrderMark(file);
     return file;
 }
 
@@ -102,7 +101,7 @@ std::wstring classicLocalTime() {
 void decideLog() {
     logInitDone = true;
     if (!createLogRequested && !environmentSaysYes("PLUMA_LOG") && !environmentSaysYes("TARNWHEEL_LOG")) return;
-    std::wstring dir = getTempRootW(false);
+    std::wstring dir = logDirectorySource ? logDirectorySource() : std::wstring();
     if (dir.empty()) {
         dir = L"c:\\";
     } else if (dir.back() != L'\\' && dir.back() != L'/') {
@@ -111,7 +110,7 @@ void decideLog() {
     std::wstring path;
     for (int n = 1;; ++n) {
         path = formatW(kPathChars - 1, L"%stwl_nlog_%d.log", dir.c_str(), n);
-        if (n >= kMaxLogNumber || !fileExistsW(path)) break;
+        if (n >= kMaxLogNumber || !fileExists(path)) break;
     }
     logFilePath = path;
     logPathSet = true;
@@ -143,6 +142,8 @@ void openLog() {
 }
 
 void writeLogPrefix() {
+    // Milliseconds since the log started, in 32-bit arithmetic that wraps,
+    // so the difference is right even when the low 32 bits wrapped meanwhile.
     int32_t d = int32_t(uint32_t(uint64_t(currentTimeMillis())) - uint32_t(uint64_t(logStartTime)));
     writeText(formatW(64, L"[%d:%d] ", int(d / 1000), int(d % 1000)));
 }
@@ -161,6 +162,8 @@ void writeLine(bool error, const wchar_t* format, va_list args) {
 }
 
 }  // namespace
+
+void setLogDirectorySource(std::wstring (*directory)()) { logDirectorySource = directory; }
 
 void logLine(const wchar_t* format, ...) {
     va_list args;

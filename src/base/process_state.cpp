@@ -1,7 +1,7 @@
 #include "base/process_state.h"
 
 bool languageRestart = false;
-char productKind = 0;
+ProductKind productKind = ProductKind::None;
 std::wstring productName = L"tarnwheel";
 std::string launcherTempDir;
 std::string jvmHome;

@@ -4,8 +4,10 @@
 #pragma once
 #include <string>
 
+#include "format/product.h"
+
 extern bool languageRestart;       // started as a language restart
-extern char productKind;           // first character of the product-kind key, 0 when absent
+extern ProductKind productKind;    // first character of the product-kind key
 extern std::wstring productName;   // "pluma" or "tarnwheel"
 extern std::string launcherTempDir;  // empty while no launcher temporary directory exists
 extern std::string jvmHome;        // bin directory of the selected runtime followed by ".."

@@ -5,9 +5,11 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
+#include "base/text.h"
 #include "config/launcher_file.h"
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
+#include "format/internal_errors.h"
 #include "format/message_ids.h"
 
 uint32_t unextractedPosition = 0;
@@ -65,14 +67,14 @@ int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
     if (length <= 0) return kExtractDone;
     ScopedHandle output(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!output.valid()) fatalMessage(MessageId::internal_error, L"11");
+    if (!output.valid()) fatalMessage(MessageId::internal_error, InternalError::included_file_not_created);
     // The output is closed on every return, so that clean-up at exit can delete a partial file.
     return copyFileData(launcherFile, output.get(), length, true);
 }
 
 int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
     int handled = 0;
-    for (const std::string& name : splitIncludedNames(names)) {
+    for (const std::string& name : splitList(names)) {
         if (handled >= count) break;
         ++handled;
         std::string directory;

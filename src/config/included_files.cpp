@@ -7,18 +7,6 @@
 #include "base/log.h"
 #include "format/launcher_data_format.h"
 
-std::vector<std::string> splitIncludedNames(const std::string& list) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find(';', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) names.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
 bool includedNameDirectory(const std::string& name, std::string& directory) {
     size_t slash = name.find('\\');
     if (slash == std::string::npos) return false;

@@ -10,9 +10,6 @@ constexpr int kExtractDone = 0;
 constexpr int kExtractReadFailed = 1;   // the content ran short
 constexpr int kExtractWriteFailed = 2;
 
-// The names of a ";"-separated list; runs of ";" separate like one, so no
-// name is ever empty.
-std::vector<std::string> splitIncludedNames(const std::string& list);
 // True when the name has a directory part: the text before its first backslash.
 bool includedNameDirectory(const std::string& name, std::string& directory);
 

@@ -6,9 +6,11 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "config/locale.h"
+#include "config/locale_code.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "format/launcher_data_format.h"
+#include "format/product.h"
 
 uint32_t includedFilesPosition = 0;
 
@@ -116,5 +118,5 @@ void loadLauncherData(const TokenList& arguments) {
     includedFilesPosition = source.position();
     CloseHandle(file);
     int appType = getConfigInt(ConfigKey::app_type);
-    if (appType != 1 && appType != 5) disableDialogs();
+    if (appType != AppType::gui && appType != AppType::dialogsOnly) disableDialogs();
 }

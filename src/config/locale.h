@@ -8,7 +8,3 @@
 // Asks the system for the user-interface language (or, when the command line
 // asks for it, the format locale) and looks it up in the built-in table.
 std::string determineLocale(const TokenList& arguments);
-// The language, and for a five-character code the country; kept for the JVM options.
-void setLocaleParts(const std::string& code);
-bool getLocaleLanguage(std::string& language);
-bool getLocaleCountry(std::string& country);

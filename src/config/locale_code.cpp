@@ -1,7 +1,5 @@
 #include "config/locale_code.h"
 
-#include "config/locale.h"
-
 const LcidRow lcidTable[] = {
     // Primary languages.
     {0x0001, "ar"}, {0x0002, "bg"}, {0x0003, "ca"}, {0x0004, "zh"}, {0x0005, "cs"}, {0x0006, "da"}, {0x0007, "de"},
@@ -53,7 +51,6 @@ namespace {
 
 constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
 const char kDefaultLocale[] = "en";
-const wchar_t kFormatAsDefaultOption[] = L"-Dsun.locale.formatasdefault=";
 
 const char* codeOf(uint16_t id) {
     for (size_t i = 0; i < lcidTableSize; ++i) {

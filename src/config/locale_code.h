@@ -19,6 +19,15 @@ extern const size_t lcidTableSize;
 // language (the low 10 bits), else "en".
 std::string localeCodeForLanguage(uint16_t languageId);
 
+// The command-line token that asks for the format locale; the JVM options and
+// main's arguments leave it out.
+constexpr wchar_t kFormatAsDefaultOption[] = L"-Dsun.locale.formatasdefault=";
+
 // The last token that sets sun.locale.formatasdefault decides; only the exact
 // value "true" asks for the format locale.
 bool formatAsDefaultRequested(const TokenList& arguments);
+
+// The language, and for a five-character code the country; kept for the JVM options.
+void setLocaleParts(const std::string& code);
+bool getLocaleLanguage(std::string& language);
+bool getLocaleCountry(std::string& country);

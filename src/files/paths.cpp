@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/path_text.h"
 
 namespace {
@@ -81,11 +82,6 @@ template <typename String>
 String directoryOf(const String& fullPath) {
     size_t slash = fullPath.find_last_of('\\');
     return slash == String::npos ? String() : fullPath.substr(0, slash + 1);
-}
-
-template <typename String>
-void capToPathBuffer(String& s) {
-    if (s.size() > kPathChars - 1) s.resize(kPathChars - 1);
 }
 
 }  // namespace
@@ -171,7 +167,7 @@ std::string resolvePathA(const std::string& path, const std::string* baseFile) {
     if (isRelativePathA(path)) out = baseFile ? directoryOf(fullPathA(*baseFile)) : launcherDirA();
     out += path;
     collapseBackslashesA(out);
-    capToPathBuffer(out);
+    cutToCapacity(out, kPathChars);
     return out;
 }
 
@@ -182,7 +178,7 @@ std::wstring resolvePathW(const std::wstring& path, bool useNarrowDir, const std
     }
     out += path;
     collapseBackslashesW(out);
-    capToPathBuffer(out);
+    cutToCapacity(out, kPathChars);
     return out;
 }
 
@@ -190,7 +186,7 @@ std::string normalizePathA(const std::string& path, bool keepCase) {
     std::string out = fullPathA(resolvePathA(path));
     if (!keepCase) toLowerPathA(out);
     collapseBackslashesA(out);
-    capToPathBuffer(out);
+    cutToCapacity(out, kPathChars);
     return out;
 }
 
@@ -198,7 +194,7 @@ std::wstring normalizePathW(const std::wstring& path, bool useNarrowDir, bool ke
     std::wstring out = fullPathW(resolvePathW(path, useNarrowDir));
     if (!keepCase) lowerAsciiLetters(out);
     collapseBackslashesW(out);
-    capToPathBuffer(out);
+    cutToCapacity(out, kPathChars);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
 #include "files/paths.h"
+#include "format/internal_errors.h"
 #include "format/message_ids.h"
 
 namespace {
@@ -163,15 +164,32 @@ std::string createTempFileName() {
     return name;
 }
 
+namespace {
+bool removalRegistered = false;
+
+void removeLauncherTempDir() {
+    if (launcherTempDir.empty()) return;
+    emptyDirectory(launcherTempDir, true);
+    RemoveDirectoryA(launcherTempDir.c_str());
+}
+}  // namespace
+
 void createLauncherTempDir() {
+    // A language restart keeps the launcher temporary directory at exit.
+    if (!languageRestart && !removalRegistered) {
+        addExitHook(removeLauncherTempDir);
+        removalRegistered = true;
+    }
     for (int attempt = 0; attempt < kLauncherTempDirAttempts; ++attempt) {
+        // The name takes the seconds as a signed 32-bit number: cut, not
+        // overflowed (negative from 2038 on).
         launcherTempDir = launcherTempDirName(createTempFileName(), int32_t(uint32_t(uint64_t(time(nullptr)))));
         logLine(L"Temp dir3: %S", launcherTempDir.c_str());
         if (CreateDirectoryA(launcherTempDir.c_str(), nullptr)) return;
         logLine(L"Could not create dir (%d)", int(GetLastError()));
     }
     launcherTempDir.clear();
-    fatalMessage(MessageId::internal_error, L"7");
+    fatalMessage(MessageId::internal_error, InternalError::temp_dir_not_created);
 }
 
 namespace {

@@ -31,7 +31,9 @@ std::wstring getTempRootW(bool fatal);
 // A unique narrow temporary file name below the narrow root; the platform
 // creates the empty file, unless it failed and a fallback name was made.
 std::string createTempFileName();
-// Creates launcherTempDir; ends the launcher with message 1009 "7" when ten attempts fail.
+// Creates launcherTempDir and has exitLauncher remove it (except in a
+// language restart); ends the launcher with message 1009 "7" when ten
+// attempts fail.
 void createLauncherTempDir();
 
 // Deletes the directory's files and removes its subdirectories (their own

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "format/java_interface.h"
 #include "instance/instance_text.h"
+#include "javacalls/jni_support.h"
 
 namespace {
 
@@ -17,11 +18,10 @@ bool clearPendingException(JNIEnv* env) {
 
 bool lookUpTarget(JNIEnv* env, StartupTarget& target) {
     if (target.controller != nullptr && target.startupPerformed != nullptr) return true;
-    if (target.controller == nullptr) target.controller = env->FindClass(JavaInterface::startupPerformed.className);
-    if (target.controller != nullptr) {
-        target.startupPerformed = env->GetStaticMethodID(target.controller, JavaInterface::startupPerformed.name,
-                                                         JavaInterface::startupPerformed.signature);
-    }
+    // A failed lookup resets the target, so both are looked up together.
+    const StaticMethod found = findStaticMethod(env, JavaInterface::startupPerformed);
+    target.controller = found.owner;
+    target.startupPerformed = found.method;
     if (target.controller != nullptr && target.startupPerformed != nullptr) return true;
     // The failed lookup left NoClassDefFoundError or NoSuchMethodError behind.
     clearPendingException(env);

@@ -9,9 +9,11 @@
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/scoped_handle.h"
+#include "base/text.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
+#include "format/product.h"
 #include "jvm/probe_text.h"
 #include "jvm/version_cache.h"
 
@@ -19,7 +21,6 @@ namespace {
 
 // After a forced end, how long to wait for the probe to let go of its output file.
 constexpr DWORD kTerminationWaitMs = 5000;
-constexpr int kGuiApplication = 1;
 
 std::string shortPathA(const std::string& path) {
     std::vector<char> buffer(kPathChars);
@@ -48,10 +49,6 @@ bool readProbeVersion(const std::string& fileName, std::string& version) {
     bool read = std::fgets(line, int(sizeof line), file) != nullptr;
     std::fclose(file);
     return read && versionFromProbeLine(line, version);
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The javaw.exe beside a java.exe; a path that already names javaw.exe stays.
@@ -92,7 +89,7 @@ bool checkJavaExe(std::string& path, std::string& version, const VersionComponen
         version.clear();
         result = determineVersion(path, lastWrite, version, min, max, allowBeta, useCache);
     }
-    if (result && getConfigInt(ConfigKey::app_type) == kGuiApplication) {
+    if (result && getConfigInt(ConfigKey::app_type) == AppType::gui) {
         path = guiLauncherPath(path);
         result = fileExistsA(path);
     }

@@ -7,6 +7,7 @@
 #include "base/config_store.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 
@@ -18,11 +19,6 @@ constexpr size_t kBinDirChars = 2000;
 constexpr size_t kPathVariableChars = 12000;
 constexpr size_t kVmTypeChars = 200;  // so at most 199 characters of key 152
 const char* const vmTypeList[] = {"hotspot", "client", "server", "classic", "jrockit"};
-
-bool endsWith(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
 
 size_t exeNameLength(const std::string& path) {
     return endsWith(path, "javaw.exe") ? std::strlen("javaw.exe") : std::strlen("java.exe");

@@ -1,5 +1,6 @@
-// Loading the selected runtime's jvm.dll into this process and resolving
-// its JVM creation entry point.
+// Loading a runtime's jvm.dll into this process and resolving its JVM
+// creation entry point. A leaf of jvm/: the search tries each candidate with
+// it, and jvm_select reports what failed.
 #pragma once
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 #include "base/config_store.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kVersionBoundChars = 2000;  // keys 126 and 127 are read with room for 1999 characters
 const wchar_t* const kPreferredLocationFile = L"\\.tarnwheel\\pref_jre.cfg";
 const wchar_t* const kInstallerLocationFile = L"\\.tarnwheel\\inst_jre.cfg";
 const char* const kBuiltInHomeVariables[] = {"PLUMA_JAVA_HOME", "TARNWHEEL_JAVA_HOME"};
@@ -35,23 +35,58 @@ HMODULE accept(Candidate& c, int result, const std::string* errorArgument) {
     return loadJvmLibrary(c.path);
 }
 
-std::vector<std::string> splitSearchSequence(const std::string& sequence) {
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (start <= sequence.size()) {
-        size_t end = sequence.find(';', start);
-        if (end == std::string::npos) end = sequence.size();
-        if (end > start) entries.push_back(sequence.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
-
 bool isAbsoluteEntryText(const std::string& text) {
     return text.size() >= 2 && (text[1] == ':' || (text[0] == '\\' && text[1] == '\\'));
 }
 
+// The letters of the search sequence: what each entry names, how it is
+// tested, and how a runtime found that way is reported when it fails to load.
+enum class EntryTest { Location, EnvironmentVariable, SearchPath, Registry };
+struct SearchLetter {
+    char letter;
+    EntryTest test;
+    int result;              // SearchResult
+    bool namesArgument;      // the entry text becomes the failure message's argument
+    bool directory;          // a Java home, also tried without a version test at the end
+    bool retriedIfAbsolute;  // that last try takes it even when absolute
+};
+constexpr SearchLetter kSearchLetters[] = {
+    {'A', EntryTest::Location, searchFoundAtLocation, true, true, false},
+    {'B', EntryTest::Location, searchFoundAtLocation, true, true, true},
+    {'R', EntryTest::Location, searchFoundAtLocation, true, true, false},
+    {'E', EntryTest::EnvironmentVariable, searchFoundInEnvironment, true, false, false},
+    {'S', EntryTest::SearchPath, searchFoundOnPath, true, false, false},
+    {'Y', EntryTest::Registry, searchFoundInRegistry, false, false, false},
+};
+
+// The row of the letter, or null for a letter the launcher does not know.
+const SearchLetter* searchLetter(char letter) {
+    for (const SearchLetter& row : kSearchLetters) {
+        if (row.letter == letter) return &row;
+    }
+    return nullptr;
+}
+
+bool runEntryTest(const SearchLetter& row, std::string& path, std::string& version, const std::string& text,
+                  const VersionComponents& min, const VersionComponents& max) {
+    switch (row.test) {
+        case EntryTest::Location: return checkLocation(path, version, text, min, max, false);
+        case EntryTest::EnvironmentVariable: return checkEnvironmentVariable(path, version, text.c_str(), min, max);
+        case EntryTest::SearchPath: return checkSearchPath(path, version, min, max);
+        case EntryTest::Registry: return findRegistryJvm(path, version, min, max);
+    }
+    return false;
+}
+
 }  // namespace
+
+void readVersionBounds(size_t capacity, VersionComponents& min, VersionComponents& max) {
+    const std::string minText = getConfigString(ConfigKey::min_java_version, capacity);
+    const std::string maxText = getConfigString(ConfigKey::max_java_version, capacity);
+    logLine(L"MinVersion: %S, MaxVersion: %S", minText.c_str(), maxText.c_str());
+    parseVersion(minText, min);
+    parseVersion(maxText, max);
+}
 
 bool readLauncherCfgLine(std::string& line, const wchar_t* suffix) {
     std::wstring dir = normalizePathW(getConfigStringW(ConfigKey::install_dir, kPathChars), false, true);
@@ -95,12 +130,8 @@ HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, st
     logLine(L"Searching for a JVM");
     searchResult = searchNothingFound;
     const std::string sequence = getConfigString(ConfigKey::jvm_search_sequence, kPathChars);
-    const std::string minText = getConfigString(ConfigKey::min_java_version, kVersionBoundChars);
-    const std::string maxText = getConfigString(ConfigKey::max_java_version, kVersionBoundChars);
-    logLine(L"MinVersion: %S, MaxVersion: %S", minText.c_str(), maxText.c_str());
     VersionComponents min, max;
-    parseVersion(minText, min);
-    parseVersion(maxText, max);
+    readVersionBounds(kSearchVersionBoundChars, min, max);
 
     std::string line;
     if (readLauncherCfgLine(line, kPreferredLocationFile)) {
@@ -111,39 +142,17 @@ HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, st
         }
     }
 
-    const std::vector<std::string> entries = splitSearchSequence(sequence);
+    const std::vector<std::string> entries = splitList(sequence);
     for (const std::string& entry : entries) {
         const char type = entry[0];
         std::string text = entry.substr(1);
         if (text.size() > kPathChars - 1) text.resize(kPathChars - 1);
         expandVariablesA(text, kPathChars);
         logLine(L"Testing location %S (type %c)", text.c_str(), type);
-        bool passed = false;
-        int result = searchNothingFound;
-        switch (type) {
-            case 'A':
-            case 'B':
-            case 'R':
-                passed = checkLocation(path, version, text, min, max, false);
-                result = searchFoundAtLocation;
-                break;
-            case 'E':
-                passed = checkEnvironmentVariable(path, version, text.c_str(), min, max);
-                result = searchFoundInEnvironment;
-                break;
-            case 'S':
-                passed = checkSearchPath(path, version, min, max);
-                result = searchFoundOnPath;
-                break;
-            case 'Y':
-                passed = findRegistryJvm(path, version, min, max);
-                result = searchFoundInRegistry;
-                break;
-            default:
-                break;  // logged above with its letter, otherwise ignored
-        }
-        if (passed) {
-            if (HMODULE jvm = accept(c, result, type == 'Y' ? nullptr : &text)) return jvm;
+        const SearchLetter* row = searchLetter(type);
+        if (row == nullptr) continue;  // logged above with its letter, otherwise ignored
+        if (runEntryTest(*row, path, version, text, min, max)) {
+            if (HMODULE jvm = accept(c, row->result, row->namesArgument ? &text : nullptr)) return jvm;
         }
     }
 
@@ -157,10 +166,10 @@ HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, st
 
     // Fallback: the configured directories without any version test.
     for (const std::string& entry : entries) {
-        const char type = entry[0];
-        if (type != 'A' && type != 'B' && type != 'R') continue;
+        const SearchLetter* row = searchLetter(entry[0]);
+        if (row == nullptr || !row->directory) continue;
         std::string text = entry.substr(1);
-        if (type != 'B' && isAbsoluteEntryText(text)) continue;
+        if (!row->retriedIfAbsolute && isAbsoluteEntryText(text)) continue;
         logLine(L"Testing relative location %S", text.c_str());
         checkLocation(path, version, text, min, max, true);
         if (fileExistsA(path)) {

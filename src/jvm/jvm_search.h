@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 #include "jvm/version.h"
@@ -16,6 +17,15 @@ enum SearchResult : int {
     searchFoundInEnvironment = 3,
     searchFoundInRegistry = 4,
 };
+
+// Keys 126 and 127, the minimum and maximum Java version, are read with two
+// capacities: the search takes up to 1999 characters, a location handed to
+// LoadDLL up to 5999. Version texts are short, so only an overlong configured
+// text tells the two apart; either way it is cut, never overrun.
+constexpr size_t kSearchVersionBoundChars = 2000;
+constexpr size_t kGivenLocationVersionBoundChars = 6000;
+// Reads and logs both bounds and parses them.
+void readVersionBounds(size_t capacity, VersionComponents& min, VersionComponents& max);
 
 HMODULE searchJvm(std::string& path, std::string& version, int& searchResult, std::string& errorArgument);
 bool checkLocation(std::string& path, std::string& version, const std::string& location, const VersionComponents& min,

@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "base/config_store.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/process_state.h"
-#include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "jvm/download_page.h"
 #include "jvm/java_probe.h"
@@ -15,7 +13,6 @@
 
 namespace {
 
-constexpr size_t kVersionBoundChars = 6000;
 const char kBitness[] = "64";
 
 }  // namespace
@@ -35,12 +32,8 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
     HMODULE library = nullptr;
     if (location) {
         logLine(L"Got JRE location %S (java exe: %d)", location, isJavaExe ? 1 : 0);
-        std::string minText = getConfigString(ConfigKey::min_java_version, kVersionBoundChars);
-        std::string maxText = getConfigString(ConfigKey::max_java_version, kVersionBoundChars);
-        logLine(L"MinVersion: %S, MaxVersion: %S", minText.c_str(), maxText.c_str());
         VersionComponents min, max;
-        parseVersion(minText, min);
-        parseVersion(maxText, max);
+        readVersionBounds(kGivenLocationVersionBoundChars, min, max);
         path = location;
         if (isJavaExe) {
             if (!checkJavaExe(path, version, min, max, true, false)) {

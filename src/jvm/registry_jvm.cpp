@@ -8,6 +8,7 @@
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/registry_key.h"
+#include "base/text.h"
 #include "format/config_keys.h"
 #include "jvm/java_probe.h"
 
@@ -63,18 +64,6 @@ bool jdkRequired() { return getConfigInt(ConfigKey::jdk_required) != 0; }
 bool checkJavaHome(const std::string& home, std::string& path, std::string& version, const VersionComponents& min,
                    const VersionComponents& max) {
     return javaExeForHome(path, home) && checkJavaExe(path, version, min, max, false, true);
-}
-
-std::vector<std::string> splitList(const std::string& text, char separator) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) items.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
 }
 
 }  // namespace

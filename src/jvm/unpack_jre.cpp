@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/scoped_handle.h"
 #include "files/paths.h"
+#include "format/internal_errors.h"
 #include "format/message_ids.h"
 
 namespace {
@@ -71,7 +72,7 @@ void unpackPackFile(const std::string& home, const std::string& packPath) {
     if (!CreateProcessA(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
                         nullptr, &startup, &process)) {
         logLine(L"could not create unpack process");
-        fatalMessage(MessageId::internal_error, L"20");
+        fatalMessage(MessageId::internal_error, InternalError::unpacker_not_started);
     }
     ScopedHandle processHandle(process.hProcess);
     ScopedHandle threadHandle(process.hThread);

@@ -1,5 +1,6 @@
 // Java version texts as lists of numbers, the configured version range and
-// the newer-than order between candidates. Pure: no system calls.
+// the newer-than order between candidates. No system calls: the range test
+// reads the configuration store and logs, which host builds link too.
 #pragma once
 #include <cstdint>
 #include <string>

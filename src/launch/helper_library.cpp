@@ -10,29 +10,30 @@
 #include "base/process_state.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
+#include "format/internal_errors.h"
 #include "format/java_interface.h"
 #include "format/message_ids.h"
+#include "format/product.h"
+#include "javacalls/jni_support.h"
 #include "javacalls/jvm_globals.h"
-#include "launch/java_vm_launcher.h"
 
 namespace {
 constexpr size_t kInstallDirChars = 2000;      // narrow, for the first-run marker
 constexpr size_t kInstallDirWideChars = 4000;  // wide, for the helper library
 const wchar_t kHelperLibrary[] = L".tarnwheel\\twlinst.dll";
 const char kFirstRunMarker[] = "\\.tarnwheel\\firstrun";
-}  // namespace
 
 bool callInitFromLauncher(bool beforeRegistering) {
     JNIEnv* env = jniEnv;
-    jclass common = env->FindClass(JavaInterface::commonClass);
+    const StaticMethod found = findStaticMethod(env, JavaInterface::initFromLauncher);
+    jclass common = found.owner;
     if (common == nullptr) {
         logError(L"did not find %S", JavaInterface::commonClass);
         env->ExceptionClear();
         return false;
     }
     bool called = false;
-    jmethodID init = env->GetStaticMethodID(common, JavaInterface::initFromLauncher.name,
-                                            JavaInterface::initFromLauncher.signature);
+    jmethodID init = found.method;
     if (init) {
         env->CallStaticVoidMethod(common, init, jboolean(beforeRegistering ? JNI_TRUE : JNI_FALSE));
         called = true;
@@ -44,8 +45,10 @@ bool callInitFromLauncher(bool beforeRegistering) {
     return called;
 }
 
+}  // namespace
+
 void loadHelperLibrary() {
-    if (productKind != 'i') return;
+    if (productKind != ProductKind::Installer) return;
     logLine(L"load helper dll");
     std::wstring path = resolvePathW(getConfigStringW(ConfigKey::install_dir, kInstallDirWideChars), false);
     if (!path.empty() && path.back() != L'\\') path += L'\\';
@@ -70,11 +73,10 @@ bool checkFirstRun() {
     std::string marker = normalizePathA(getConfigString(ConfigKey::install_dir, kInstallDirChars), true) + kFirstRunMarker;
     if (!fileExistsA(marker)) return true;
     JNIEnv* env = jniEnv;
-    jclass firstRun = env->FindClass(JavaInterface::firstRunClass);
-    if (firstRun == nullptr) fatalMessage(MessageId::internal_error, L"14");
-    jmethodID method = env->GetStaticMethodID(firstRun, JavaInterface::firstRun.name, JavaInterface::firstRun.signature);
-    if (method == nullptr) fatalMessage(MessageId::internal_error, L"15");
-    jboolean goOn = env->CallStaticBooleanMethod(firstRun, method);
+    const StaticMethod found = findStaticMethod(env, JavaInterface::firstRun);
+    if (found.owner == nullptr) fatalMessage(MessageId::internal_error, InternalError::first_run_class_missing);
+    if (found.method == nullptr) fatalMessage(MessageId::internal_error, InternalError::first_run_method_missing);
+    jboolean goOn = env->CallStaticBooleanMethod(found.owner, found.method);
     bool clean = checkException(env, true);
     return clean && goOn;
 }

@@ -5,4 +5,3 @@
 void loadHelperLibrary();
 // True to go on with main; runs the first-run hook when its marker exists.
 bool checkFirstRun();
-bool callInitFromLauncher(bool beforeRegistering);

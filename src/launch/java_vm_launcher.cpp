@@ -2,59 +2,53 @@
 
 #include <windows.h>
 
-#include <cstdlib>
+#include <cstddef>
 
 #include "base/config_store.h"
 #include "base/errors.h"
-#include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/process_state.h"
+#include "base/text.h"
 #include "config/extract.h"
+#include "config/locale_code.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "format/java_interface.h"
 #include "format/message_ids.h"
+#include "format/product.h"
 #include "instance/single_instance.h"
+#include "javacalls/jni_support.h"
 #include "javacalls/jvm_globals.h"
 #include "jvm/jvm_dll.h"
 #include "launch/helper_library.h"
 #include "launch/vm_args.h"
+#include "launch/vm_args_text.h"
+#include "splash/splash.h"
 
 namespace {
 
 constexpr size_t kPropertyChars = 6000;
 constexpr size_t kLibraryPathPropertyChars = 12000;
 constexpr size_t kSplashTextBytes = 2000;
-constexpr size_t kMainArgumentsChars = 2000;
-const wchar_t kLocaleTokenPrefix[] = L"-Dsun.locale.formatasdefault=";
 
-std::string cut(std::string text, size_t chars) {
-    if (text.size() > chars - 1) text.resize(chars - 1);
-    return text;
-}
-
-bool startsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Ends the process when a JNI allocation the launcher cannot do without fails.
-void require(bool ok, const char* what) {
-    if (!ok) {
-        logError(L"assertion failed: %S", what);
-        std::abort();
-    }
-}
+// The record the JVM reads is filled by the tested fillVmOptionEntries.
+static_assert(sizeof(VmOptionEntry) == sizeof(JavaVMOption) &&
+                  offsetof(VmOptionEntry, optionString) == offsetof(JavaVMOption, optionString) &&
+                  offsetof(VmOptionEntry, extraInfo) == offsetof(JavaVMOption, extraInfo),
+              "VmOptionEntry has the layout of JavaVMOption");
 
 void handOverSplashSettings() {
     JNIEnv* env = jniEnv;
-    jclass launcher = env->FindClass(JavaInterface::splashConfig.className);
+    const StaticMethod found = findStaticMethod(env, JavaInterface::splashConfig);
+    jclass launcher = found.owner;
+    jmethodID method = found.method;
     if (launcher == nullptr) {
         logError(L"could not find main class for splash properties");
         env->ExceptionClear();
         return;
     }
-    jmethodID method = env->GetStaticMethodID(launcher, JavaInterface::splashConfig.name,
-                                              JavaInterface::splashConfig.signature);
     if (method == nullptr) {
         logError(L"could not find method for splash properties");
         env->ExceptionClear();
@@ -93,18 +87,20 @@ std::wstring outputFileArgument(int enabledKey, int fileKey) {
 std::vector<std::string> launcherProperties() {
     std::vector<std::string> properties;
     if (hasInstanceSemaphoreName()) {
-        properties.push_back(cut("-Dpluma.semaphoreName=" + instanceSemaphoreName, kPropertyChars));
+        properties.push_back(cutTo("-Dpluma.semaphoreName=" + instanceSemaphoreName, kPropertyChars));
     }
-    if (productKind == 'i') properties.push_back("-Dpluma.isTarnwheel=true");
-    properties.push_back(cut("-Dpluma.moduleName=" + getLauncherPathA(), kPropertyChars));
-    properties.push_back(cut("-Dsun.java.command=" + getLauncherPathA(), kPropertyChars));
-    properties.push_back(cut("-Dpluma.tempDir=" + launcherTempDir, kPropertyChars));
+    if (productKind == ProductKind::Installer) properties.push_back("-Dpluma.isTarnwheel=true");
+    properties.push_back(cutTo("-Dpluma.moduleName=" + getLauncherPathA(), kPropertyChars));
+    properties.push_back(cutTo("-Dsun.java.command=" + getLauncherPathA(), kPropertyChars));
+    properties.push_back(cutTo("-Dpluma.tempDir=" + launcherTempDir, kPropertyChars));
     long long position = languageRestart ? -1 : (long long)unextractedPosition;
     properties.push_back("-Dpluma.unextractedPosition=" + std::to_string(position));
     std::vector<char> path(kLibraryPathPropertyChars);
     DWORD n = GetEnvironmentVariableA("PATH", path.data(), DWORD(path.size()));
-    properties.push_back(cut("-Djava.library.path=" + std::string(path.data(), n < path.size() ? n : 0),
-                             kLibraryPathPropertyChars));
+    properties.push_back(cutTo("-Djava.library.path=" + std::string(path.data(), n < path.size() ? n : 0),
+                               kLibraryPathPropertyChars));
+    // The console code page matters only in a plain Windows console; a set
+    // MANPATH marks a Unix-like shell (MSYS, Cygwin), whose terminal has its own.
     if (GetEnvironmentVariableA("MANPATH", nullptr, 0) == 0) {
         properties.push_back("-Dpluma.consoleCodepage=cp" + std::to_string(GetConsoleOutputCP()));
     }
@@ -113,15 +109,12 @@ std::vector<std::string> launcherProperties() {
 
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties) {
     std::vector<std::string> options = buildVmInitArgs(properties, arguments);
-    std::vector<JavaVMOption> entries(options.size());
-    for (size_t i = 0; i < options.size(); ++i) {
-        entries[i].optionString = const_cast<char*>(options[i].c_str());
-        entries[i].extraInfo = nullptr;
-    }
+    std::vector<VmOptionEntry> entries(options.size());
+    const size_t filled = fillVmOptionEntries(options, entries.data(), entries.size());
     JavaVMInitArgs initArgs;
     initArgs.version = JNI_VERSION_1_2;
-    initArgs.nOptions = jint(entries.size());
-    initArgs.options = entries.empty() ? nullptr : entries.data();
+    initArgs.nOptions = jint(filled);
+    initArgs.options = filled == 0 ? nullptr : reinterpret_cast<JavaVMOption*>(entries.data());
     initArgs.ignoreUnrecognized = JNI_TRUE;
     logLine(L"Creating JVM");
     JavaVM* vm = nullptr;
@@ -134,65 +127,41 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
 
 std::vector<std::wstring> mainArguments(const TokenList& arguments) {
     std::vector<std::wstring> list;
-    list.push_back(getConfigInt(ConfigKey::app_type) == 1 ? L"true" : L"false");
+    list.push_back(getConfigInt(ConfigKey::app_type) == AppType::gui ? L"true" : L"false");
     list.push_back(getConfigStringW(ConfigKey::main_class, kPathChars));
     list.push_back(outputFileArgument(ConfigKey::error_log_enabled, ConfigKey::error_log_file));
     list.push_back(outputFileArgument(ConfigKey::output_log_enabled, ConfigKey::output_log_file));
     list.push_back(getConfigInt(ConfigKey::launcher_flag) != 0 ? L"true" : L"false");
     if (!arguments.empty()) list.push_back(arguments[0]);
-    std::wstring fixed = getConfigStringW(ConfigKey::main_arguments, kMainArgumentsChars);
-    expandVariablesW(fixed, false, kMainArgumentsChars);
+    std::wstring fixed = getConfigStringW(ConfigKey::main_arguments, kMainArgumentChars);
+    expandVariablesW(fixed, false, kMainArgumentChars);
     tokenizeCommandLine(fixed, list);
     const bool takeJ = getConfigInt(ConfigKey::accept_j_options) != 0;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& token = arguments[i];
-        if (startsWith(token, kLocaleTokenPrefix)) continue;
+        if (startsWith(token, kFormatAsDefaultOption)) continue;
         if (takeJ && startsWith(token, L"-J")) continue;
         list.push_back(token);
     }
     return list;
 }
 
-bool checkException(JNIEnv* env, bool describe) {
-    jthrowable exception = env->ExceptionOccurred();
-    if (exception == nullptr) return true;
-    logError(L"an exception occurred");
-    if (describe) env->ExceptionDescribe();
-    env->ExceptionClear();
-    jclass type = env->FindClass(JavaInterface::throwableClass);
-    jmethodID toString = type ? env->GetMethodID(type, JavaInterface::throwableToString.name,
-                                                 JavaInterface::throwableToString.signature)
-                              : nullptr;
-    jstring text = toString ? static_cast<jstring>(env->CallObjectMethod(exception, toString)) : nullptr;
-    if (text) {
-        const jchar* chars = env->GetStringChars(text, nullptr);
-        if (chars) {
-            std::wstring message(reinterpret_cast<const wchar_t*>(chars), size_t(env->GetStringLength(text)));
-            logError(L"%s", message.c_str());
-            env->ReleaseStringChars(text, chars);
-        }
-    }
-    return false;
-}
-
 bool callMain(const TokenList& arguments) {
     JNIEnv* env = jniEnv;
-    if (productKind == 'i' && !checkFirstRun()) {
+    const bool installer = productKind == ProductKind::Installer;
+    if (installer && !checkFirstRun()) {
         logLine(L"checkFirstRun stopped further execution");
         return true;
     }
-    std::string className = productKind == 'i' ? JavaInterface::installerLauncherClass : JavaInterface::launcherClass;
-    for (char& c : className) {
-        if (c == '.') c = '/';
-    }
-    logLine(L"main class: %S", className.c_str());
-    jclass mainClass = env->FindClass(className.c_str());
+    const JavaInterface::JavaMethod& entry = installer ? JavaInterface::installerMain : JavaInterface::launcherMain;
+    logLine(L"main class: %S", entry.className);
+    const StaticMethod found = findStaticMethod(env, entry);
+    jclass mainClass = found.owner;
+    jmethodID main = found.method;
     if (mainClass == nullptr) {
         logError(L"could not find main class");
         fatalMessage(MessageId::main_class_missing, nullptr);
     }
-    jmethodID main = env->GetStaticMethodID(mainClass, JavaInterface::launcherMain.name,
-                                            JavaInterface::launcherMain.signature);
     if (main == nullptr) {
         logError(L"could not find main method");
         fatalMessage(MessageId::main_method_missing, nullptr);
@@ -223,7 +192,7 @@ bool launchProgram(const TokenList& arguments, bool destroyJvm) {
     }
     logLine(L"JVM created");
     jvmCreated = true;
-    if (getConfigInt(ConfigKey::splash) != 0 && getConfigInt(ConfigKey::splash_native) != 0) handOverSplashSettings();
+    if (splashConfigured()) handOverSplashSettings();
     loadHelperLibrary();
     if (!callMain(arguments)) {
         logError(L"could not call main");

@@ -13,8 +13,6 @@
 bool launchProgram(const TokenList& arguments, bool destroyJvm);
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties);
 bool callMain(const TokenList& arguments);
-// True when no exception is pending; otherwise reports and clears it.
-bool checkException(JNIEnv* env, bool describe);
 
 // The launcher's own system properties, in their order.
 std::vector<std::string> launcherProperties();

@@ -11,26 +11,23 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/process_state.h"
-#include "config/locale.h"
+#include "base/text.h"
+#include "config/locale_code.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "format/message_ids.h"
+#include "format/product.h"
 #include "launch/vm_args_text.h"
 #include "launch/vm_options_file.h"
 
 namespace {
 
-constexpr wchar_t kLocaleFormatOption[] = L"-Dsun.locale.formatasdefault=";
-constexpr wchar_t kLocaleFormatTrue[] = L"-Dsun.locale.formatasdefault=true";
 constexpr char kRuntimeJar[] = ".tarnwheel\\twlruntime.jar";
 constexpr size_t kClassPathVariableBytes = kPathChars;  // an "E" entry's variable is read up to this
 
-void cutTo(std::string& text, size_t capacity) {
-    if (capacity > 0 && text.size() > capacity - 1) {
-        logError(L"path list cut at %d characters", int(capacity - 1));
-        text.resize(capacity - 1);
-    }
+void cutPathList(std::string& text, size_t capacity) {
+    if (cutToCapacity(text, capacity)) logError(L"path list cut at %d characters", int(capacity - 1));
 }
 
 // False when the variable does not exist; a value longer than capacity - 1
@@ -71,10 +68,10 @@ void addVersionSpecificOptions(VmOptionSet& options) {
 }
 
 void addLocaleOptions(const TokenList& arguments, VmOptionSet& options) {
-    const std::wstring* token = lastTokenWithPrefix(arguments, kLocaleFormatOption);
+    const std::wstring* token = lastTokenWithPrefix(arguments, kFormatAsDefaultOption);
     if (token == nullptr) return;
     addVmOptionLine(nullptr, *token, options);
-    if (*token == kLocaleFormatTrue) return;
+    if (*token == std::wstring(kFormatAsDefaultOption) + L"true") return;
     std::string code;
     if (getLocaleLanguage(code)) {
         addVmOptionLine(nullptr, formatW(kPathChars - 1, L"-Duser.language=%S", code.c_str()), options);
@@ -150,7 +147,7 @@ std::string buildClassPathOption(const VmOptionSet& options) {
 void appendConfiguredClassPath(std::string& classPath) {
     const std::string configured = getConfigString(ConfigKey::class_path, kConfigBufferBytes);
     logLine(L"classpath entry %S", configured.c_str());
-    const std::vector<std::string> entries = splitPathList(configured);
+    const std::vector<std::string> entries = splitList(configured);
     logLine(L"classpath entries %d", int(entries.size()));
     for (const std::string& text : entries) {
         ClassPathEntry entry = parseClassPathEntry(text);
@@ -193,7 +190,7 @@ void appendConfiguredClassPath(std::string& classPath) {
 }
 
 void appendRuntimeJar(std::string& classPath) {
-    if (productKind != 'i') return;
+    if (productKind != ProductKind::Installer) return;
     std::string dir = normalizePathA(getConfigString(ConfigKey::install_dir, kConfigBufferBytes), true);
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     classPath += dir + kRuntimeJar + ";";
@@ -223,11 +220,11 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
 
 std::string resolvePathListA(const std::string& list, size_t capacity) {
     std::string joined;
-    for (const std::string& piece : splitPathList(list)) {
+    for (const std::string& piece : splitList(list)) {
         if (!joined.empty()) joined += ';';
         joined += resolvePathA(piece);
     }
-    cutTo(joined, capacity);
+    cutPathList(joined, capacity);
     return joined;
 }
 
@@ -240,7 +237,7 @@ void prependNativeLibraryPath() {
     std::string current;
     readEnvironmentA("PATH", current, 0);
     path += current;
-    cutTo(path, std::min(kNativePathBytes, kEnvironmentValueChars));
+    cutPathList(path, std::min(kNativePathBytes, kEnvironmentValueChars));
     if (SetEnvironmentVariableA("PATH", path.c_str())) {
         logLine(L"Setting PATH (native libs) %S", path.c_str());
     } else {

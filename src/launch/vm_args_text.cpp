@@ -1,17 +1,5 @@
 #include "launch/vm_args_text.h"
 
-std::vector<std::string> splitPathList(const std::string& list) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(';', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start) pieces.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 ClassPathEntry parseClassPathEntry(const std::string& entry) {
     ClassPathEntry parsed;
     if (!entry.empty()) parsed.type = entry[0];

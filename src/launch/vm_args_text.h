@@ -1,5 +1,5 @@
-// Text rules of the VM argument assembly that need no system call: path
-// lists, class-path entries of the configuration, version prefixes, the
+// Text rules of the VM argument assembly that need no system call:
+// class-path entries of the configuration, version prefixes, the
 // command-line tokens that become VM options, and the hand-over of the
 // finished option list to the JVM's option records.
 #pragma once
@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "base/command_line.h"
-
-// The non-empty pieces of a ";"-separated list, in order.
-std::vector<std::string> splitPathList(const std::string& list);
 
 // One class-path entry of the configuration: a type letter (A archive,
 // D directory, E environment variable, S scanned directory), a requirement

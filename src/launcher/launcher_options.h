@@ -1,5 +1,5 @@
-// The launcher options that initLauncher handles after the data block is
-// read: the configured working directory and the log prompt.
+// Two launcher options of the data block: the configured working directory
+// (expanded, then made current) and the prompt that names the log file.
 #pragma once
 
 void applyWorkingDirectory();

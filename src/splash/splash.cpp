@@ -5,9 +5,11 @@
 #include <string>
 
 #include "base/config_store.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "format/config_keys.h"
+#include "format/resource_ids.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ template <typename Proc>
 Proc entryPoint(HMODULE library, const char* name) {
     return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
+
+// A message box must not hide behind the splash window.
+void closeSplash() { splashClose(); }
 
 void showSplash() {
     const std::string path = jvmHome + "\\bin\\splashscreen.dll";
@@ -53,6 +58,7 @@ void showSplash() {
     int result = splashLoadMemory(bytes, size);
     logLine(L"splash load memory returned %d (%p, %p, %d)", result, static_cast<void*>(resource), bytes, size);
     splashShown = true;
+    addDialogHook(closeSplash);
 }
 
 }  // namespace
@@ -63,9 +69,5 @@ bool splashConfigured() {
 
 void showSplashScreen(int showCommand) {
     if (getConfigInt(ConfigKey::splash_native) == 0) return;
-    if (showCommand != 0) {
-        if (!splashShown) showSplash();
-    } else if (splashShown) {
-        splashClose();
-    }
+    if (showCommand != 0 && !splashShown) showSplash();
 }

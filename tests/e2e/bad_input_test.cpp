@@ -14,41 +14,18 @@
 #include "format/config_keys.h"
 #include "format/launcher_data_format.h"
 #include "format/message_ids.h"
+#include "support/block_bytes.h"
 #include "support/install_dir.h"
 #include "support/pe_edit.h"
+#include "support/text.h"
 
 namespace {
 
-// A data block written field by field, so that a test can cut it at any
-// field or give a field any value.
-class BlockWriter {
-public:
-    void i32(int32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back((uint32_t(v) >> (8 * i)) & 0xFF);
-    }
-    void i64(int64_t v) {
-        for (int i = 0; i < 8; ++i) bytes.push_back((uint64_t(v) >> (8 * i)) & 0xFF);
-    }
-    void raw(const std::string& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
-    void counted(const std::string& b) {
-        i32(int32_t(b.size()));
-        raw(b);
-    }
-    void header() {
-        i32(int32_t(LauncherData::magic));
-        i32(0);
-        i32(0);
-        i64(0);
-    }
-    void config(const plmpack::LauncherConfig& c) {
-        i32(int32_t(c.entries.size()));
-        for (const auto& entry : c.entries) {
-            i32(entry.first);
-            counted(entry.second);
-        }
-    }
-    std::vector<uint8_t> bytes;
-};
+// The configuration section of a block, from the configuration of a test.
+void writeConfig(BlockBytes& w, const plmpack::LauncherConfig& c) {
+    w.i32(int32_t(c.entries.size()));
+    for (const auto& entry : c.entries) w.i32(entry.first).text(entry.second);
+}
 
 std::string utf16(const std::string& ascii) {
     std::string out;
@@ -64,11 +41,6 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     return a;
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
-bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
-bool endsWith(const std::wstring& text, const std::wstring& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // What one run may leave in the temporary root besides its log files.
 struct Leftovers {
@@ -139,12 +111,12 @@ std::function<bool(InstallDir&, LaunchInput&)> rawBlock(std::vector<uint8_t> tai
 }
 
 // The fixture's configuration with the message and language sections written by hand.
-std::function<bool(InstallDir&, LaunchInput&)> configWith(std::function<void(BlockWriter&)> sections,
+std::function<bool(InstallDir&, LaunchInput&)> configWith(std::function<void(BlockBytes&)> sections,
                                                   std::vector<uint8_t> region = {}) {
     return [sections, region](InstallDir& dir, LaunchInput&) {
-        BlockWriter w;
+        BlockBytes w;
         w.header();
-        w.config(dir.config);
+        writeConfig(w, dir.config);
         sections(w);
         return dir.packRaw(w.bytes + region);
     };
@@ -178,7 +150,7 @@ struct Field {
 };
 
 std::vector<Field> fieldsOfSmallBlock(std::vector<uint8_t>& block) {
-    BlockWriter w;
+    BlockBytes w;
     std::vector<Field> fields;
     auto field = [&](const std::string& failure, std::function<void()> write) {
         size_t start = w.bytes.size();
@@ -237,7 +209,7 @@ std::vector<Case> cases() {
          1, "Internal Error: readInt", {}, nullptr},
         {"negative configuration count: an empty configuration",
          [](InstallDir& dir, LaunchInput&) {
-             BlockWriter w;
+             BlockBytes w;
              w.header();
              w.i32(-1);
              w.i32(0);
@@ -246,42 +218,42 @@ std::vector<Case> cases() {
          },
          83, "", {}, nullptr},
         {"negative message and language set counts",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(-1);
              w.i32(INT32_MIN);
          }),
          0, "", {}, mainWasCalled},
         {"huge configuration count",
          [](InstallDir& dir, LaunchInput&) {
-             BlockWriter w;
+             BlockBytes w;
              w.header();
              w.i32(INT32_MAX);
              w.i32(ConfigKey::app_type);
-             w.counted("0");
+             w.text("0");
              return dir.packRaw(w.bytes);
          },
          1, "Internal Error: readInt", {}, nullptr},
         {"huge message count",
-         configWith([](BlockWriter& w) { w.i32(INT32_MAX); }), 1, "Internal Error: readInt", {}, nullptr},
+         configWith([](BlockBytes& w) { w.i32(INT32_MAX); }), 1, "Internal Error: readInt", {}, nullptr},
         {"huge language entry count",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(0);
              w.i32(1);
-             w.counted("");
+             w.text("");
              w.i32(INT32_MAX);
          }),
          1, "Internal Error: readInt", {}, nullptr},
         {"negative language entry count",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(0);
              w.i32(1);
-             w.counted("");
+             w.text("");
              w.i32(-5);
          }),
          0, "", {}, mainWasCalled},
         {"huge value length",
          [](InstallDir& dir, LaunchInput&) {
-             BlockWriter w;
+             BlockBytes w;
              w.header();
              w.i32(1);
              w.i32(ConfigKey::main_class);
@@ -292,7 +264,7 @@ std::vector<Case> cases() {
          1, "Internal Error: readString", {}, nullptr},
         {"negative value length",
          [](InstallDir& dir, LaunchInput&) {
-             BlockWriter w;
+             BlockBytes w;
              w.header();
              w.i32(1);
              w.i32(ConfigKey::main_class);
@@ -302,7 +274,7 @@ std::vector<Case> cases() {
          },
          1, "Internal Error: readString", {}, nullptr},
         {"huge message length",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(1);
              w.i32(1000);
              w.i32(INT32_MAX - 1);
@@ -310,7 +282,7 @@ std::vector<Case> cases() {
          }),
          1, "Internal Error: readWString", {}, nullptr},
         {"negative message length",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(1);
              w.i32(1000);
              w.i32(-2);
@@ -318,7 +290,7 @@ std::vector<Case> cases() {
          }),
          1, "Internal Error: readWString", {}, nullptr},
         {"negative language code length",
-         configWith([](BlockWriter& w) {
+         configWith([](BlockBytes& w) {
              w.i32(0);
              w.i32(1);
              w.i32(-1);
@@ -329,12 +301,12 @@ std::vector<Case> cases() {
          // The included file ends early, so message 1009 is shown.
          [](InstallDir& dir, LaunchInput&) {
              dir.config.addIncludedFile("a.jar", std::vector<uint8_t>(100, 1));
-             BlockWriter w;
+             BlockBytes w;
              w.header();
-             w.config(dir.config);
+             writeConfig(w, dir.config);
              w.i32(1);
              w.i32(MessageId::internal_error);
-             w.counted(utf16("Broken {0}") + "X");
+             w.text(utf16("Broken {0}") + "X");
              w.i32(0);
              std::vector<uint8_t> region = plmpack::encodeIncludedFiles(dir.config.includedFiles);
              region.resize(region.size() - 10);

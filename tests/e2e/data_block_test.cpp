@@ -6,6 +6,7 @@
 #include "format/launcher_data_format.h"
 #include "support/install_dir.h"
 #include "support/pe_edit.h"
+#include "support/text.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 TEST(DataBlock, StubWithoutBlockFails) {
     InstallDir dir;

@@ -7,6 +7,7 @@
 
 #include "format/config_keys.h"
 #include "support/install_dir.h"
+#include "support/text.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     return a;
 }
 
-bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The launcher temporary directories (plm*.tmp_dir*) and unique files (plm*.tmp) of the root.
 struct TempRootState {
     std::vector<std::wstring> dirs, files;
@@ -46,8 +45,6 @@ TempRootState tempRootState(const InstallDir& dir) {
     }
     return state;
 }
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Index of the first log line at or after `from` that equals `line`, or -1.
 int find(const std::vector<std::string>& lines, const std::string& line, int from = 0) {

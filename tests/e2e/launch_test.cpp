@@ -10,6 +10,7 @@
 #include "format/config_keys.h"
 #include "support/install_dir.h"
 #include "support/test_jvm.h"
+#include "support/text.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ std::vector<std::wstring> mainArgs(const Transcript& t) {
     if (calls.empty() || calls[0].fields.size() < 5) return {};
     return Transcript::strings(calls[0].fields.back());
 }
-
-bool startsWith(const std::wstring& s, const std::wstring& prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::wstring lowerAscii(std::wstring s) {
     for (auto& c : s) {

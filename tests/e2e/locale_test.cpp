@@ -9,6 +9,7 @@
 
 #include "format/config_keys.h"
 #include "support/install_dir.h"
+#include "support/text.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ const LocaleRow* currentRow() {
     }
     return nullptr;
 }
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Sets that must not apply in any of the rows sit between those that may, so
 // that file order and prefix matching both matter.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/install_dir.h"
+#include "support/text.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ std::string fileText(const std::wstring& path) {
     std::vector<uint8_t> bytes = readBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
-
-bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::vector<std::string> linesWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;

@@ -1,9 +1,9 @@
 // VM options files, the class path option and variable expansion in real
-// processes with their diagnostic log. The options are assembled inside the
-// launch step; until the launcher has it, the options-file tests pack the
-// probe (the launcher's start-up followed by the assembly) instead of the
-// launcher. Expansion of the working directory and the native library path
-// run in the launcher itself.
+// processes with their diagnostic log. The options-file tests pack the probe
+// (the launcher's start-up followed by the assembly, without a JVM), so that
+// they set the selected runtime and the temporary directory directly; the
+// expansion of the working directory and the native library path run in the
+// launcher itself.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text.h"
 #include "config/included_files.h"
 #include "format/launcher_data_format.h"
 #include "fuzz_input.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string list = input.text();
     const std::string content = input.text();
 
-    for (const std::string& name : splitIncludedNames(list)) {
+    for (const std::string& name : splitList(list)) {
         FUZZ_CHECK(!name.empty() && name.find(';') == std::string::npos);
         std::string directory;
         if (includedNameDirectory(name, directory)) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text.h"
 #include "fuzz_input.h"
 #include "launch/vm_args_text.h"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string prefix = input.text();
     const std::string list = input.rest();
 
-    const std::vector<std::string> pieces = splitPathList(list);
+    const std::vector<std::string> pieces = splitList(list);
     std::string joined;
     for (const std::string& piece : pieces) {
         FUZZ_CHECK(!piece.empty() && piece.find(';') == std::string::npos);

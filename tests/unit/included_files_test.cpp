@@ -11,21 +11,6 @@
 
 namespace {
 
-TEST(IncludedNames, SeparatorRunsAndEmptyNames) {
-    struct {
-        const char* list;
-        std::vector<std::string> names;
-    } cases[] = {
-        {"a.jar;;lib\\b.jar;", {"a.jar", "lib\\b.jar"}},
-        {";;a;;;b;;", {"a", "b"}},
-        {"", {}},
-        {";;;", {}},
-        {"only.jar", {"only.jar"}},
-        {"x\\y\\z.jar;c", {"x\\y\\z.jar", "c"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(splitIncludedNames(c.list), c.names) << c.list;
-}
-
 TEST(IncludedNames, OnlyThePartBeforeTheFirstBackslashIsADirectory) {
     struct {
         const char* name;

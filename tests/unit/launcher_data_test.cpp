@@ -5,6 +5,7 @@
 
 #include "config/launcher_data.h"
 #include "format/launcher_data_format.h"
+#include "support/block_bytes.h"
 
 namespace {
 
@@ -39,33 +40,6 @@ private:
     std::string code_;
 };
 
-// Writes blocks by hand so the reader is checked against the format, not against the packer.
-struct BlockBytes {
-    std::vector<unsigned char> b;
-    BlockBytes& i32(int32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back((uint32_t(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    BlockBytes& i64(int64_t v) {
-        for (int i = 0; i < 8; ++i) b.push_back((uint64_t(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    BlockBytes& text(const std::string& s) {
-        i32(int32_t(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    BlockBytes& wtext(const std::u16string& s) {
-        i32(int32_t(s.size() * 2));
-        for (char16_t c : s) {
-            b.push_back(c & 0xFF);
-            b.push_back(c >> 8);
-        }
-        return *this;
-    }
-    BlockBytes& header() { return i32(int32_t(LauncherData::magic)).i32(0).i32(0).i64(0); }
-};
-
 struct Parsed {
     bool ok;
     BlockError error;
@@ -74,7 +48,7 @@ struct Parsed {
 };
 
 Parsed parse(const BlockBytes& bytes, const std::string& locale = "en_US") {
-    MemorySource source(bytes.b);
+    MemorySource source(bytes.bytes);
     FixedLocale chooser(locale);
     Parsed p;
     p.ok = parseLauncherBlock(source, chooser, p.config, p.messages, p.error);
@@ -130,7 +104,7 @@ TEST(LauncherBlock, LanguageSetsApplyByPrefixInFileOrder) {
 TEST(LauncherBlock, LocaleIsChosenBetweenMessagesAndLanguageSets) {
     BlockBytes bytes;
     bytes.header().i32(0).i32(0);  // cut before the language set count
-    MemorySource source(bytes.b);
+    MemorySource source(bytes.bytes);
     FixedLocale chooser("en");
     std::map<int, std::string> config;
     std::map<int, std::wstring> messages;
@@ -143,7 +117,7 @@ TEST(LauncherBlock, LocaleIsChosenBetweenMessagesAndLanguageSets) {
 TEST(LauncherBlock, OddUtf16LengthKeepsWholeCodeUnits) {
     BlockBytes bytes;
     bytes.header().i32(0).i32(1).i32(1000).i32(3);
-    bytes.b.insert(bytes.b.end(), {'A', 0, 'B'});
+    bytes.bytes.insert(bytes.bytes.end(), {'A', 0, 'B'});
     bytes.i32(0);
     Parsed p = parse(bytes);
     ASSERT_TRUE(p.ok);
@@ -170,7 +144,7 @@ std::vector<FailureCase> failureCases() {
     {
         BlockBytes b;
         b.i32(int32_t(LauncherData::magic)).i32(0).i32(0);
-        b.b.insert(b.b.end(), {1, 2, 3});
+        b.bytes.insert(b.bytes.end(), {1, 2, 3});
         cases.push_back({"block length cut", b, BlockFailure::ReadLong});
     }
     {
@@ -186,7 +160,7 @@ std::vector<FailureCase> failureCases() {
     {
         BlockBytes b;
         b.header().i32(1).i32(107).i32(10);
-        b.b.insert(b.b.end(), {'1', '2'});
+        b.bytes.insert(b.bytes.end(), {'1', '2'});
         cases.push_back({"string cut short", b, BlockFailure::ReadString});
     }
     {

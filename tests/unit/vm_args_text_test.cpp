@@ -9,22 +9,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(VmArgsText, SplitPathList) {
-    struct Case {
-        const char* list;
-        Strings pieces;
-    } cases[] = {
-        {"", {}},
-        {";;;", {}},
-        {"a", {"a"}},
-        {"a;b", {"a", "b"}},
-        {";a;;b;", {"a", "b"}},
-        {"A1lib\\a.jar;E0CP;", {"A1lib\\a.jar", "E0CP"}},
-        {" ; ", {" ", " "}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(splitPathList(c.list), c.pieces) << c.list;
-}
-
 TEST(VmArgsText, ClassPathEntries) {
     struct Case {
         const char* entry;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
+#include "files/temp_dir.h"
 #include "support/install_dir.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     std::wstring temp = scratch.tempRoot().substr(0, scratch.tempRoot().size() - 1);
     SetEnvironmentVariableW(L"TMP", temp.c_str());
     SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    setLogDirectorySource([] { return getTempRootW(false); });
     createLogRequested = true;
     logLine(L"in-process tests");
     return RUN_ALL_TESTS();

@@ -14,7 +14,7 @@
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/process_state.h"
-#include "config/locale.h"
+#include "config/locale_code.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "files/temp_dir.h"
@@ -121,7 +121,7 @@ protected:
         launcherTempDir.clear();
         jvmVersion.clear();
         jvmHome.clear();
-        productKind = 0;
+        productKind = ProductKind::None;
     }
     static void set(int key, const std::string& value) { configValues[key] = value; }
 };
@@ -171,7 +171,7 @@ TEST_F(VmArgs, EverySourceInItsPlace) {
     EnvironmentGuard unsetGuard("VM_ARGS_UNSET");
     SetEnvironmentVariableA("VM_ARGS_CP", "\"C:\\x;C:\\y;;\"");
     SetEnvironmentVariableA("VM_ARGS_UNSET", nullptr);
-    productKind = 'i';
+    productKind = ProductKind::Installer;
     set(ConfigKey::install_dir, "..\\inst");
     setLocaleParts("de_AT");
 

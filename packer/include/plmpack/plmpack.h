@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "format/resource_ids.h"
+
 namespace plmpack {
 
 using MessageList = std::vector<std::pair<int, std::u16string>>;
@@ -148,7 +150,8 @@ constexpr uint32_t groupIcon = 14;
 constexpr uint32_t version = 16;
 constexpr uint32_t manifest = 24;
 }  // namespace ResourceType
-constexpr uint32_t splashResourceId = 10000;
+// The splash image the launcher hands to the runtime's splash library.
+constexpr uint32_t splashResourceId = kSplashImageResource;
 // The language of a resource the stub does not have yet (English, United States).
 constexpr uint16_t defaultResourceLanguage = 1033;
 

@@ -28,6 +28,7 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "config/launcher_file.h"
+#include "files/temp_dir.h"
 #include "instance/single_instance.h"
 #include "javacalls/jvm_globals.h"
 #include "splash/splash.h"
@@ -115,6 +116,7 @@ void writeReadyFile(const std::wstring& path, HWND window) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    setLogDirectorySource([] { return getTempRootW(false); });
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);
     loadLauncherData(launcherArguments);
 

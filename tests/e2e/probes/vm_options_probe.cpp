@@ -1,21 +1,18 @@
-// Stands in for the launch step in end-to-end tests while the launcher does
-// not create JVMs yet: the launcher's start-up as far as the native library
-// path, then the VM option assembly of the launch. Packed like a launcher;
-// writes the options to standard output, one per line, and logs them as the
-// launch does. The settings that the JVM search and the extraction of
-// included files would make come from PROBE_* environment variables.
+// The VM option assembly of the launch without a JVM: the launcher's own
+// start-up step (initLauncher) and the native library path, then the
+// assembly. Packed like a launcher; writes the options to standard output,
+// one per line, and logs them as the launch does. The settings that the JVM
+// search and the extraction of included files would make come from PROBE_*
+// environment variables, so a test sets them directly.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
-#include "base/config_store.h"
-#include "base/log.h"
 #include "base/process_state.h"
-#include "config/launcher_file.h"
-#include "format/config_keys.h"
 #include "launch/vm_args.h"
+#include "launcher/startup.h"
 
 namespace {
 
@@ -37,11 +34,7 @@ void writeLine(const std::string& text) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);
-    launcherTempDir.clear();
-    if (takeLogOption(launcherArguments)) createLogRequested = true;
-    loadLauncherData(launcherArguments);
-    std::string kind = getConfigString(ConfigKey::product_kind, 2);
-    productKind = kind.empty() ? 0 : kind[0];
+    initLauncher(launcherArguments);
 
     launcherTempDir = environmentValue("PROBE_LAUNCHER_TEMP_DIR");
     jvmVersion = environmentValue("PROBE_JVM_VERSION");
