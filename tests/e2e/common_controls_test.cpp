@@ -14,15 +14,6 @@ namespace {
 
 constexpr unsigned long kTimeoutMs = 30000;
 
-bool waitForEvent(const InstallDir& dir, const std::string& name, unsigned long timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (dir.transcript().indexOf(name) < 0) {
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 bool isVersion6(const std::wstring& path) {
     std::wstring lower = path;
     for (wchar_t& c : lower) c = wchar_t(towlower(c));
@@ -40,7 +31,7 @@ TEST(CommonControls, NotLoadedWhileTheProgramRunsWithoutADialog) {
     ASSERT_TRUE(TestJvmHome{dir.file(L"jre\\")}.writeScenario("main = wait-event " + narrow(event) + " 30000\n"));
     RunningProcess process;
     ASSERT_TRUE(process.start(dir.exePath(), dir.options(L"")));
-    ASSERT_TRUE(waitForEvent(dir, "call", kTimeoutMs));
+    ASSERT_TRUE(dir.waitForTranscript("call", kTimeoutMs));
     EXPECT_EQ(loadedModulePath(process.processId(), L"comctl32.dll"), L"");
     // The check itself works: the process's own modules are listed.
     EXPECT_NE(loadedModulePath(process.processId(), L"kernel32.dll"), L"");

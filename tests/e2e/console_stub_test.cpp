@@ -33,15 +33,6 @@ void packApp(InstallDir& dir, const std::wstring& stub, const std::string& scena
     ASSERT_TRUE(TestJvmHome{dir.file(L"jre\\")}.writeScenario(scenario));
 }
 
-bool waitForEvent(const InstallDir& dir, const std::string& name, unsigned long timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (dir.transcript().indexOf(name) < 0) {
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 std::vector<std::wstring> mainArguments(const InstallDir& dir) {
     std::vector<TranscriptEvent> calls = dir.transcript().calls("main");
     if (calls.empty() || calls[0].fields.empty()) return {};
@@ -135,7 +126,7 @@ TEST(ConsoleStub, OnlyTheConsoleStubKeepsThePromptWaiting) {
         ProcessResult r = prompt.wait(kTimeoutMs);
         EXPECT_FALSE(r.timedOut);
         CloseHandle(finish);
-        EXPECT_TRUE(waitForEvent(dir, "DestroyJavaVM-return", kTimeoutMs));
+        EXPECT_TRUE(dir.waitForTranscript("DestroyJavaVM-return", kTimeoutMs));
     }
 }
 
@@ -149,7 +140,7 @@ TEST(ConsoleStub, CtrlCRunsTheShutdownHookBeforeTheEnd) {
     options.hidden = true;
     RunningProcess process;
     ASSERT_TRUE(process.start(dir.exePath(), options));
-    ASSERT_TRUE(waitForEvent(dir, "print", kTimeoutMs));
+    ASSERT_TRUE(dir.waitForTranscript("print", kTimeoutMs));
     {
         ConsoleSession session(process.processId());
         ASSERT_TRUE(session.attached());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "support/dialog_watcher.h"
@@ -15,14 +17,6 @@
 namespace {
 
 constexpr unsigned long kTimeoutMs = 30000;
-
-std::wstring defaultMessage(int id) {
-#define DEFAULT_MESSAGE_TEXT(name, messageId, text) \
-    if (messageId == id) return text;
-    LAUNCHER_MESSAGES(DEFAULT_MESSAGE_TEXT)
-#undef DEFAULT_MESSAGE_TEXT
-    return L"";
-}
 
 // The shell's open command of a URL scheme, replaced for the test and put
 // back afterwards (the emulator reads the machine's classes only).
@@ -74,7 +68,7 @@ protected:
         http_.reset(new SchemeHandler(L"http", command));
         https_.reset(new SchemeHandler(L"https", command));
         ASSERT_TRUE(http_->set() && https_->set());
-        noJvm_ = defaultMessage(MessageId::no_jvm_bitness);
+        noJvm_ = defaultMessageText(MessageId::no_jvm_bitness);
         noJvm_.replace(noJvm_.find(L"{0}"), 3, L"64");
     }
 
@@ -103,14 +97,16 @@ protected:
         o.result = process.wait(kTimeoutMs);
         o.dialogs = watcher.stop();
         o.log = dir.logLines();
-        // The shell started the browser before the launcher ended; give it
-        // the time to write, only when it was started.
+        // The shell started the browser before the launcher ended; when it
+        // did, wait for its record (written at once).
         bool opened = false;
         for (const std::string& line : o.log) opened = opened || line.rfind("open download page", 0) == 0;
         const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
-        while (opened && !dir.exists(L"recorded.txt") && GetTickCount64() < deadline) Sleep(50);
-        Sleep(opened ? 200 : 0);
         std::vector<uint8_t> bytes = readBytes(record);
+        while (opened && bytes.empty() && GetTickCount64() < deadline) {
+            Sleep(50);
+            bytes = readBytes(record);
+        }
         o.recorded.assign(bytes.begin(), bytes.end());
         return o;
     }
@@ -126,7 +122,7 @@ TEST_F(DownloadPage, YesOpensThePageAsOneArgument) {
         EXPECT_EQ(o.result.exitCode, 83u) << address;
         ASSERT_EQ(o.dialogs.size(), 1u) << address;
         // The log is on, so its path ends the text.
-        const std::wstring question = noJvm_ + L"\n\n" + defaultMessage(MessageId::download_question) + L"\n\nLog: ";
+        const std::wstring question = noJvm_ + L"\n\n" + defaultMessageText(MessageId::download_question) + L"\n\nLog: ";
         EXPECT_EQ(o.dialogs[0].text.substr(0, question.size()), question) << address;
         EXPECT_EQ(o.dialogs[0].buttons, (std::vector<std::wstring>{L"&Yes", L"&No"})) << address;
         EXPECT_EQ(o.recorded, "1\n" + std::string(address) + "\n") << address;

@@ -13,14 +13,6 @@
 
 namespace {
 
-std::wstring defaultMessage(int id) {
-#define DEFAULT_MESSAGE_TEXT(name, messageId, text) \
-    if (messageId == id) return text;
-    LAUNCHER_MESSAGES(DEFAULT_MESSAGE_TEXT)
-#undef DEFAULT_MESSAGE_TEXT
-    return L"";
-}
-
 struct Outcome {
     ProcessResult result;
     std::vector<SeenDialog> dialogs;
@@ -55,7 +47,7 @@ TEST(ErrorDelivery, WithoutStandardErrorTheDialogShowsAnyway) {
         {"console stub, no console and no standard handles", true, StandardHandles::None, true, true},
         {"console stub, standard error a pipe", true, StandardHandles::ErrorPipe, false, false},
     };
-    std::wstring message = defaultMessage(MessageId::no_jvm_bitness);
+    std::wstring message = defaultMessageText(MessageId::no_jvm_bitness);
     message.replace(message.find(L"{0}"), 3, L"64");
     for (const Case& c : cases) {
         // A console application (dialogs off) that finds no Java.

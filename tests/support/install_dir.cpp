@@ -172,6 +172,22 @@ Transcript InstallDir::transcript() const {
     return Transcript::read(file(L"jre\\bin\\server\\testjvm-transcript.txt"));
 }
 
+std::wstring defaultMessageText(int id) {
+    plmpack::LauncherConfig config;
+    config.addDefaultMessages();
+    const std::u16string* text = config.message(id);
+    return text ? std::wstring(text->begin(), text->end()) : L"";
+}
+
+bool InstallDir::waitForTranscript(const std::string& event, unsigned long timeoutMs) const {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (transcript().indexOf(event) < 0) {
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
 bool InstallDir::pack() {
     installRuntime();
     std::vector<uint8_t> exe;

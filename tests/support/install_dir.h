@@ -71,6 +71,8 @@ public:
     void installRuntime() const;
     // The test JVM's transcript of that runtime.
     Transcript transcript() const;
+    // Polls that transcript until it has the event; false after timeoutMs.
+    bool waitForTranscript(const std::string& event, unsigned long timeoutMs) const;
 
     // Writes stub + block + included files; false (with a test failure) when packing fails.
     bool pack();
@@ -95,6 +97,8 @@ private:
     std::wstring temp_;
 };
 
+// A message as InstallDir packs it by default: its English text.
+std::wstring defaultMessageText(int id);
 // Removes a directory tree (test clean-up); the narrow form takes a path in
 // the ANSI code page, as the launcher's narrow functions use it.
 void removeTree(const std::wstring& path);
