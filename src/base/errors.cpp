@@ -32,19 +32,21 @@ struct HookList {
 HookList dialogHooks;
 HookList exitHooks;
 
-// Standard error that reaches someone: a file, a pipe or a console. A
-// process started from Explorer, a shortcut or a scheduled task has none,
-// or only a device such as NUL.
+// Standard error that reaches someone: a file, a pipe or a console that
+// outlives the process. A process started from Explorer, a shortcut or a
+// scheduled task has none, or only a device such as NUL; the console
+// program's own new console closes with it, text and all.
 bool standardErrorUsable() {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0;
+    DWORD processes[2] = {};
     switch (GetFileType(err)) {
         case FILE_TYPE_DISK:
         case FILE_TYPE_PIPE:
             return true;
         case FILE_TYPE_CHAR:
-            return GetConsoleMode(err, &mode) != FALSE;
+            return GetConsoleMode(err, &mode) && GetConsoleProcessList(processes, 2) > 1;
         default:
             return false;
     }

@@ -8,8 +8,9 @@ extern bool dialogsEnabled;
 
 void disableDialogs();
 // Whether an error goes to a message box: when dialogs are on, and also when
-// they are off but standard error reaches no one (no handle, or not a file,
-// a pipe or a console), so that no error is lost.
+// they are off but standard error reaches no one (no handle, not a file, a
+// pipe or a console, or a console that only this process uses and that
+// closes with it), so that no error is lost.
 bool errorsShownInDialog();
 void showError(const std::wstring& text);
 // showError as a question with Yes and No; true when the user chose Yes.

@@ -1,7 +1,7 @@
 // Errors never get lost: with dialogs off an error goes to standard error
-// only when that reaches someone (a file, a pipe or a console); a process
-// started without one (from Explorer, a shortcut, a scheduled task) shows
-// the dialog instead.
+// only when that reaches someone (a file, a pipe or a console that stays); a
+// process started without one (from Explorer, a shortcut, a scheduled task)
+// shows the dialog instead.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,10 +18,12 @@ struct Outcome {
     std::vector<SeenDialog> dialogs;
 };
 
-Outcome runWatched(const InstallDir& dir, const std::wstring& arguments, StandardHandles handles, bool detached) {
+Outcome runWatched(const InstallDir& dir, const std::wstring& arguments, StandardHandles handles, bool detached,
+                   bool newConsole = false) {
     ProcessOptions options = dir.options(arguments);
     options.handles = handles;
     options.detached = detached;
+    options.newConsole = newConsole;
     RunningProcess process;
     Outcome outcome;
     if (!process.start(dir.exePath(), options)) return outcome;
@@ -39,6 +41,7 @@ TEST(ErrorDelivery, WithoutStandardErrorTheDialogShowsAnyway) {
         StandardHandles handles;
         bool detached;
         bool dialog;
+        bool newConsole = false;
     } cases[] = {
         {"GUI stub, no standard handles", false, StandardHandles::None, false, true},
         {"GUI stub, standard error a pipe", false, StandardHandles::ErrorPipe, false, false},
@@ -46,6 +49,8 @@ TEST(ErrorDelivery, WithoutStandardErrorTheDialogShowsAnyway) {
         {"GUI stub, every handle the NUL device", false, StandardHandles::NulDevice, false, true},
         {"console stub, no console and no standard handles", true, StandardHandles::None, true, true},
         {"console stub, standard error a pipe", true, StandardHandles::ErrorPipe, false, false},
+        // Double-clicked: a console of its own, which closes when it ends.
+        {"console stub, a new console", true, StandardHandles::FromConsole, false, true, true},
     };
     std::wstring message = defaultMessageText(MessageId::no_jvm_bitness);
     message.replace(message.find(L"{0}"), 3, L"64");
@@ -56,7 +61,7 @@ TEST(ErrorDelivery, WithoutStandardErrorTheDialogShowsAnyway) {
         if (c.consoleStub) dir.stub = consoleStubPath();
         dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;");
         ASSERT_TRUE(dir.pack());
-        Outcome o = runWatched(dir, L"", c.handles, c.detached);
+        Outcome o = runWatched(dir, L"", c.handles, c.detached, c.newConsole);
         ASSERT_TRUE(o.result.started) << c.name;
         EXPECT_EQ(o.result.exitCode, 83u) << c.name;
         if (c.dialog) {
