@@ -24,12 +24,13 @@ win: deps $(BUILD)/win/Makefile
 
 dist: host win
 	@mkdir -p dist/testruntime
-	cp $(BUILD)/win/bin/launcher.exe dist/launcher.exe
+	cp $(BUILD)/win/bin/launcher.exe $(BUILD)/win/bin/launcherc.exe dist/
 	cp $(BUILD)/host/packer/plmpack dist/plmpack
+	cp $(BUILD)/win/bin/plmpack.exe dist/plmpack.exe
 	tools/stage-testruntime.sh $(BUILD)/win/bin dist/testruntime
 	@mkdir -p dist/runtime
 	cp $(BUILD)/host/runtime/twlruntime.jar $(BUILD)/win/bin/twlinst.dll dist/runtime/
-	@echo "dist/ ready: launcher.exe (stub), plmpack (packer), runtime/, testruntime/"
+	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/"
 
 test: dist
 	tools/run-tests.sh $(BUILD)

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Fails when launcher.exe imports anything but system DLLs.
+# Fails when a launcher stub imports anything but system DLLs.
 objdump=$1
 exe=$2
 allowed="KERNEL32.dll ADVAPI32.dll USER32.dll msvcrt.dll SHELL32.dll"

@@ -1,11 +1,11 @@
 #!/bin/sh
-# Fails when launcher.exe outgrows its budget of 128 KiB or carries debug
-# sections or a symbol table.
+# Fails when a launcher stub (launcher.exe, launcherc.exe) outgrows its
+# budget of 128 KiB or carries debug sections or a symbol table.
 objdump=$1
 exe=$2
 budget=$((128 * 1024))
 size=$(stat -c %s "$exe") || exit 1
-echo "launcher.exe: $size bytes (budget $budget)"
+echo "$(basename "$exe"): $size bytes (budget $budget)"
 fail=0
 [ "$size" -le "$budget" ] || { echo "over the budget by $((size - budget)) bytes"; fail=1; }
 sections=$("$objdump" -h "$exe") || exit 1

@@ -32,16 +32,18 @@ wine "$bin/bench_startup.exe" "$(winpath "$work/startup")" "${BENCH_RUNS:-20}" |
 echo "== extraction throughput beside plain copies"
 wine "$bin/bench_extract.exe" "$(winpath "$work/extract")" "${BENCH_MB:-100}" || failed=1
 
-echo "== size of launcher.exe"
-if size=$(stat -c %s "$bin/launcher.exe" 2>/dev/null); then
-    budget=$((128 * 1024))
-    verdict="within the budget of 128 KiB"
-    [ "$size" -gt "$budget" ] && verdict="over the budget of 128 KiB by $(( (size - budget + 1023) / 1024 )) KiB"
-    printf '  launcher.exe: %d bytes, %d.%d KiB, %s\n' "$size" $((size / 1024)) $(( (size % 1024) * 10 / 1024 )) "$verdict"
-else
-    echo "error: $bin/launcher.exe is missing" >&2
-    failed=1
-fi
+echo "== size of the stubs"
+for stub in launcher launcherc; do
+    if size=$(stat -c %s "$bin/$stub.exe" 2>/dev/null); then
+        budget=$((128 * 1024))
+        verdict="within the budget of 128 KiB"
+        [ "$size" -gt "$budget" ] && verdict="over the budget of 128 KiB by $(( (size - budget + 1023) / 1024 )) KiB"
+        printf '  %s.exe: %d bytes, %d.%d KiB, %s\n' "$stub" "$size" $((size / 1024)) $(( (size % 1024) * 10 / 1024 )) "$verdict"
+    else
+        echo "error: $bin/$stub.exe is missing" >&2
+        failed=1
+    fi
+done
 
 [ "$failed" = 0 ] || echo "error: some figures are missing (see above)" >&2
 exit "$failed"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/limits.h"
@@ -31,22 +32,47 @@ struct HookList {
 HookList dialogHooks;
 HookList exitHooks;
 
+// Standard error that reaches someone: a file, a pipe or a console that
+// outlives the process. A process started from Explorer, a shortcut or a
+// scheduled task has none, or only a device such as NUL; the console
+// program's own new console closes with it, text and all.
+bool standardErrorUsable() {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    DWORD processes[2] = {};
+    switch (GetFileType(err)) {
+        case FILE_TYPE_DISK:
+        case FILE_TYPE_PIPE:
+            return true;
+        case FILE_TYPE_CHAR:
+            return GetConsoleMode(err, &mode) && GetConsoleProcessList(processes, 2) > 1;
+        default:
+            return false;
+    }
+}
+
 void writeStandardError(const std::wstring& text) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    const std::string narrow = toCodePage(text + L"\n", CP_ACP);
+    const std::wstring line = text + L"\n";
+    DWORD written = 0, mode = 0;
+    // A console shows the wide text as it is, whatever its code page.
+    if (GetConsoleMode(err, &mode)) {
+        WriteConsoleW(err, line.data(), DWORD(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string narrow = toCodePage(line, CP_ACP);
     if (narrow.empty()) return;
-    DWORD written = 0;
+    // Written through, nothing to flush: flushing a pipe would wait until
+    // its reader took everything, and a parent that reads only after the
+    // end would wait for ever.
     WriteFile(err, narrow.data(), DWORD(narrow.size()), &written, nullptr);
-    FlushFileBuffers(err);
 }
 
-}  // namespace
-
-void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
-void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
-
-void showError(const std::wstring& text) {
+// The text with the log's path, in a message box with these buttons or on
+// standard error; the button chosen, or 0 when it went to standard error.
+int reportText(const std::wstring& text, UINT buttons) {
     for (int i = 0; i < dialogHooks.count; ++i) dialogHooks.hooks[i]();
     std::wstring composed = text;
     if (const wchar_t* logPath = getLogFilePath()) {
@@ -56,13 +82,25 @@ void showError(const std::wstring& text) {
         composed = formatW(kPathChars - 1, L"%s\n\nLog: %s", text.c_str(), shown.c_str());
     }
     if (composed.size() > kPathChars - 1) composed.resize(kPathChars - 1);
-    if (dialogsEnabled) {
-        std::wstring title = getMessage(MessageId::error_title);
-        MessageBoxW(nullptr, composed.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
-    } else {
+    if (!errorsShownInDialog()) {
         writeStandardError(composed);
+        return 0;
     }
+    loadCommonControls();
+    std::wstring title = getMessage(MessageId::error_title);
+    return MessageBoxW(nullptr, composed.c_str(), title.c_str(), MB_ICONERROR | buttons);
 }
+
+}  // namespace
+
+void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
+void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
+
+bool errorsShownInDialog() { return dialogsEnabled || !standardErrorUsable(); }
+
+void showError(const std::wstring& text) { reportText(text, MB_OK); }
+
+bool askError(const std::wstring& text) { return reportText(text, MB_YESNO) == IDYES; }
 
 void showMessage(int id, const wchar_t* argument) {
     showError(substituteMessageArgument(getMessage(id), argument));

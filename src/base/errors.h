@@ -1,12 +1,21 @@
 // Reporting failures to the user: a message box, or standard error when
-// dialogs are off; the fatal forms end the launcher through exitLauncher.
+// dialogs are off and it reaches someone; the fatal forms end the launcher
+// through exitLauncher.
 #pragma once
 #include <string>
 
 extern bool dialogsEnabled;
 
 void disableDialogs();
+// Whether an error goes to a message box: when dialogs are on, and also when
+// they are off but standard error reaches no one (no handle, not a file, a
+// pipe or a console, or a console that only this process uses and that
+// closes with it), so that no error is lost.
+bool errorsShownInDialog();
 void showError(const std::wstring& text);
+// showError as a question with Yes and No; true when the user chose Yes.
+// On standard error nothing is asked: the text is written and false returned.
+bool askError(const std::wstring& text);
 // The configured message with its first "{0}" replaced by the argument (when not null).
 void showMessage(int id, const wchar_t* argument);
 void showMessageA(int id, const char* argument);

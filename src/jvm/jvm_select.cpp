@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "format/message_ids.h"
+#include "jvm/download_page.h"
 #include "jvm/java_probe.h"
 #include "jvm/jvm_dll.h"
 #include "jvm/jvm_search.h"
@@ -50,7 +51,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
         library = searchJvm(path, version, searchResult, errorArgument);
         if (searchResult == searchNothingFound) {
             logError(L"No JVM found");
-            if (showErrors) showMessageA(MessageId::no_jvm_bitness, kBitness);
+            if (showErrors) reportNoJvmFound();
             return false;
         }
     }

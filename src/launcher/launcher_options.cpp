@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/format.h"
 #include "base/limits.h"
@@ -35,6 +36,7 @@ void showLogPrompt() {
     std::wstring text = formatW(kPathChars - 1,
                                 L"The following log file will be created:\n\n%s\n\nDo you want to open an Explorer window?",
                                 logPath ? logPath : L"");
+    loadCommonControls();
     if (MessageBoxW(nullptr, text.c_str(), productName.c_str(), MB_YESNO) != IDYES) return;
     wchar_t shortLog[kShortPathChars] = {0};
     DWORD n = logPath ? GetShortPathNameW(logPath, shortLog, kShortPathChars) : 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/command_line.h"
+#include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/process_state.h"
@@ -41,6 +42,7 @@ void handleConsoleOptions(const TokenList& arguments) {
         } else if (token == L"-c" && restrict) {
             disableDialogs();
             if (attachParentConsole()) break;
+            loadCommonControls();
             MessageBoxW(nullptr, L"Error: Could not allocate console.", kConsoleFailureTitle, MB_OK);
             exitLauncher(1);
         }
@@ -71,8 +73,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
         LoadLibraryW(L"davhlpr.dll");
         LoadLibraryW(L"fwbase.dll");
     }
-    // 7-8: common controls for the dialogs, the console options.
-    loadCommonControls();
+    // 7-8: the console options; the common controls come only with the
+    // first dialog (base/common_controls.h).
     handleConsoleOptions(launcherArguments);
     // 9: one instance per executable, when so configured (may end the process).
     if (!languageRestart) checkSingleInstance(true);

@@ -34,15 +34,6 @@ void restrictDllSearchPath() {
     logLine(L"restrict DLL directories");
 }
 
-void loadCommonControls() {
-    HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
-    if (comctl == nullptr) comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (comctl == nullptr) return;
-    using InitFn = void(WINAPI*)();
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControls")));
-    if (init) init();
-}
-
 void rebootSystem() {
     Sleep(5000);
     HANDLE token = nullptr;

@@ -4,5 +4,4 @@
 // Attaches to the parent's console or allocates one; false when that failed.
 bool attachParentConsole();
 void restrictDllSearchPath();
-void loadCommonControls();
 void rebootSystem();

@@ -40,6 +40,27 @@ jvalue throwableToString(ThreadState& thread, Method&, Object* self, const std::
     return v;
 }
 
+// One line of standard input, without its line end; empty at its end.
+std::string readInputLine() {
+    std::string line;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+        if (c != '\r') line += c;
+    }
+    return line;
+}
+
+void waitEvent(ThreadState& thread, const std::string& name, long long timeout) {
+    std::wstring wide(name.begin(), name.end());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    if (!event) stop("wait-event: cannot create " + name + " (error " + std::to_string(GetLastError()) + ")");
+    DWORD result = WaitForSingleObject(event, DWORD(timeout));
+    CloseHandle(event);
+    Line(&thread, "wait-event").text(name).word(result == WAIT_OBJECT_0 ? "reached" : "timeout").write();
+}
+
 void awaitStartups(ThreadState& thread, long long count, long long timeout) {
     ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeout);
     for (;;) {
@@ -73,6 +94,19 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
         case StepKind::AwaitStartups:
             awaitStartups(thread, step.number, step.timeout);
             break;
+        case StepKind::Print:
+            printLine(step.line);
+            Line(&thread, "print").text(step.line).write();
+            break;
+        case StepKind::EchoInput: {
+            std::string line = readInputLine();
+            printLine("read: " + line);
+            Line(&thread, "echo-input").text(line).write();
+            break;
+        }
+        case StepKind::WaitEvent:
+            waitEvent(thread, step.line, step.timeout);
+            break;
         case StepKind::Return:
             break;
         case StepKind::ReturnTrue:
@@ -90,6 +124,7 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
         case StepKind::Exit:
             // System.exit: the process ends here, nothing after it runs.
             Line(&thread, "exit").number(step.number).write();
+            runShutdownHooks(&thread);
             ExitProcess(UINT(step.number));
         }
     }

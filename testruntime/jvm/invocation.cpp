@@ -184,6 +184,40 @@ jint attach(JavaVM* javaVm, void** penv, void* args, bool daemon, const char* fu
     return JNI_OK;
 }
 
+// The console event as the JVM sees it: Ctrl+C is SIGINT, closing the
+// window, logging off and shutting down are SIGTERM; both end the program
+// with 128 plus the signal number after the hooks ran. Ctrl+Break only
+// prints a thread dump.
+BOOL WINAPI consoleControl(DWORD event) {
+    Line("console", "console-control").number(event).write();
+    if (event == CTRL_BREAK_EVENT) return TRUE;
+    runShutdownHooks(nullptr);
+    ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+}
+
+}  // namespace
+
+void printLine(const std::string& line) {
+    std::string bytes = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+void runShutdownHooks(const ThreadState* thread) {
+    static LONG ran = 0;
+    if (vm().scenario.shutdownHook.empty() || InterlockedExchange(&ran, 1) != 0) return;
+    printLine(vm().scenario.shutdownHook);
+    Line(thread, "shutdown-hook").text(vm().scenario.shutdownHook).write();
+}
+
+void installConsoleHandler() {
+    if (vm().scenario.shutdownHook.empty()) return;
+    BOOL ok = SetConsoleCtrlHandler(consoleControl, TRUE);
+    Line("main", "console-handler").boolean(ok != FALSE).write();
+}
+
+namespace {
+
 jint JNICALL destroyJavaVM(JavaVM* javaVm) {
     checkVm(javaVm, "DestroyJavaVM");
     ThreadState* self = nullptr;
@@ -202,6 +236,7 @@ jint JNICALL destroyJavaVM(JavaVM* javaVm) {
         {
             Locked locked;
             if (onlyDaemonsLeft(self)) {
+                runShutdownHooks(self);
                 vm().state = VmState::Destroyed;
                 vm().destroyingThread = GetCurrentThreadId();
                 Line(self, "DestroyJavaVM-return").number(JNI_OK).write();
@@ -365,6 +400,7 @@ jint create(JavaVM** pvm, void** penv, void* args) {
     v.state = VmState::Created;
     *pvm = &v.javaVm;
     *penv = &mainThread->env;
+    installConsoleHandler();
     Line(mainThread, "JNI_CreateJavaVM-return").number(JNI_OK).write();
     return JNI_OK;
 }

@@ -87,6 +87,18 @@ bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& 
                 error = "await-startups needs a count and milliseconds: \"" + current + "\"";
                 return false;
             }
+        } else if (word == "print") {
+            step.kind = StepKind::Print;
+            step.line = rest;
+        } else if (word == "echo-input" && rest.empty()) {
+            step.kind = StepKind::EchoInput;
+        } else if (word == "wait-event") {
+            step.kind = StepKind::WaitEvent;
+            step.line = argument;
+            if (argument.empty() || !parseNumber(extra, step.timeout) || step.timeout < 0) {
+                error = "wait-event needs an event name and milliseconds: \"" + current + "\"";
+                return false;
+            }
         } else if (word == "return") {
             last = true;
             if (rest.empty()) {
@@ -156,6 +168,14 @@ bool applySetting(Scenario& scenario, const std::string& name, const std::string
             return false;
         }
         scenario.recordMemory = value == "true";
+        return true;
+    }
+    if (name == "shutdown-hook") {
+        if (value.empty()) {
+            error = "shutdown-hook needs the line it prints";
+            return false;
+        }
+        scenario.shutdownHook = value;
         return true;
     }
     if (name == "missing") {

@@ -8,13 +8,16 @@
 
 namespace testjvm {
 
-enum class StepKind { Sleep, Thread, AwaitStartups, Return, ReturnTrue, ReturnFalse, Throw, Exit };
+enum class StepKind {
+    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Return, ReturnTrue, ReturnFalse, Throw, Exit
+};
 
 struct Step {
     StepKind kind = StepKind::Return;
     long long number = 0;   // milliseconds, count or exit code
-    long long timeout = 0;  // await-startups: milliseconds at most
+    long long timeout = 0;  // await-startups, wait-event: milliseconds at most
     std::u16string text;    // throw: the exception's toString
+    std::string line;       // print: the line (UTF-8); wait-event: the event's name
 };
 
 // The steps a simulated Java method runs, in order; the last one decides how it ends.
@@ -31,6 +34,7 @@ struct Scenario {
     int createResult = 0;           // JNI_CreateJavaVM's result
     int exitAtCreate = -1;          // >= 0: JNI_CreateJavaVM ends the process with this code
     bool recordMemory = false;      // JNI_CreateJavaVM records the process's peak memory
+    std::string shutdownHook;       // not empty: the line a shutdown hook prints (UTF-8)
     std::set<std::string> missing;  // class names and "class.method" names
     std::map<std::string, Behaviour> behaviours;
 

@@ -148,6 +148,14 @@ ThreadState* attachThread(const std::string& tag, bool daemon);
 // Starts a simulated non-daemon Java thread that ends after the given time.
 void startJavaThread(ThreadState& from, long long milliseconds);
 
+// What System.out.println of the Java program writes: the line and CR LF.
+void printLine(const std::string& line);
+// The scenario's shutdown hook, run at most once, as the JVM runs its hooks
+// on System.exit, at DestroyJavaVM and on a console control event.
+void runShutdownHooks(const ThreadState* thread);
+// With a shutdown hook: a console control handler, as the JVM installs one.
+void installConsoleHandler();
+
 // Parameter types and return type of a method signature.
 bool parseSignature(const std::string& signature, std::vector<std::string>& parameters, std::string& result);
 

@@ -151,6 +151,7 @@ TEST(ConfigFromToml, DefaultMessagesCanBeSwitchedOff) {
     EXPECT_TRUE(all.entries.empty());
     ASSERT_EQ(all.messages.size(), 22u);
     EXPECT_EQ(all.messages[0], std::make_pair(1000, std::u16string(u"Error")));
+    EXPECT_EQ(all.messages[20].first, 1020);
     EXPECT_EQ(all.messages[21].first, 1021);
 
     const LauncherConfig none = parse("[messages]\ndefaults = false\n");

@@ -1,5 +1,7 @@
 #include "support/dialog_watcher.h"
 
+#include "support/process_runner.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -23,6 +25,17 @@ BOOL CALLBACK collect(HWND window, LPARAM param) {
     return TRUE;
 }
 
+BOOL CALLBACK collectButton(HWND window, LPARAM param) {
+    wchar_t className[64] = {0};
+    GetClassNameW(window, className, 64);
+    if (_wcsicmp(className, L"Button") == 0) {
+        wchar_t text[256] = {0};
+        GetWindowTextW(window, text, 256);
+        reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(text);
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 DialogWatcher::DialogWatcher(unsigned long processId, int button)
@@ -40,9 +53,11 @@ void DialogWatcher::watch() {
             GetWindowTextW(window, title, 1024);
             std::vector<wchar_t> text(8192);
             GetDlgItemTextW(window, 0xFFFF, text.data(), int(text.size()));
+            SeenDialog dialog{title, text.data(), {}, loadedModulePath(processId_, L"comctl32.dll")};
+            EnumChildWindows(window, collectButton, reinterpret_cast<LPARAM>(&dialog.buttons));
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                seen_.push_back({title, text.data()});
+                seen_.push_back(dialog);
             }
             answered_.push_back(window);
             PostMessageW(window, WM_COMMAND, WPARAM(button_), 0);

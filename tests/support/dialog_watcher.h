@@ -10,6 +10,8 @@
 struct SeenDialog {
     std::wstring title;
     std::wstring text;
+    std::vector<std::wstring> buttons;  // their texts, in window order
+    std::wstring commonControls;        // comctl32.dll loaded in the process then, or empty
 };
 
 class DialogWatcher {

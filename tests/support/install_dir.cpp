@@ -36,6 +36,7 @@ std::wstring testBinDir() {
 }
 
 std::wstring stubPath() { return testBinDir() + L"launcher.exe"; }
+std::wstring consoleStubPath() { return testBinDir() + L"launcherc.exe"; }
 
 std::vector<uint8_t> readBytes(const std::wstring& path) {
     std::vector<uint8_t> data;
@@ -176,11 +177,27 @@ Transcript InstallDir::transcript() const {
     return Transcript::read(file(L"jre\\bin\\server\\testjvm-transcript.txt"));
 }
 
+std::wstring defaultMessageText(int id) {
+    plmpack::LauncherConfig config;
+    config.addDefaultMessages();
+    const std::u16string* text = config.message(id);
+    return text ? std::wstring(text->begin(), text->end()) : L"";
+}
+
+bool InstallDir::waitForTranscript(const std::string& event, unsigned long timeoutMs) const {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (transcript().indexOf(event) < 0) {
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
 bool InstallDir::pack() {
     installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
-    bool ok = plmpack::buildExecutable(readBytes(stubPath()), config, exe, error) &&
+    bool ok = plmpack::buildExecutable(readBytes(stub), config, exe, error) &&
               plmpack::writeFile(narrow(exePath()), exe, error);
     EXPECT_TRUE(ok) << error;
     return ok;
@@ -190,7 +207,7 @@ bool InstallDir::packRaw(const std::vector<uint8_t>& tail) {
     installRuntime();
     std::vector<uint8_t> exe;
     std::string error;
-    bool ok = plmpack::appendAfterImage(readBytes(stubPath()), tail, exe, error) &&
+    bool ok = plmpack::appendAfterImage(readBytes(stub), tail, exe, error) &&
               plmpack::writeFile(narrow(exePath()), exe, error);
     EXPECT_TRUE(ok) << error;
     return ok;
@@ -215,6 +232,9 @@ ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extr
     options.workingDirectory = extra.workingDirectory;
     options.timeoutMs = extra.timeoutMs;
     options.hidden = extra.hidden;
+    options.handles = extra.handles;
+    options.newConsole = extra.newConsole;
+    options.detached = extra.detached;
     return runProcess(exePath(), options);
 }
 

@@ -12,6 +12,8 @@
 // The folder that holds the test executables and the built launcher stub.
 std::wstring testBinDir();
 std::wstring stubPath();
+// The console stub, launcherc.exe.
+std::wstring consoleStubPath();
 std::vector<uint8_t> readBytes(const std::wstring& path);
 bool writeBytes(const std::wstring& path, const std::string& bytes);
 
@@ -61,6 +63,8 @@ public:
     // application (errors on standard error) with the default messages.
     plmpack::LauncherConfig config;
     std::wstring exeName = L"app.exe";
+    // The stub pack() and packRaw() start from.
+    std::wstring stub = stubPath();
     std::wstring exePath() const { return path_ + exeName; }
 
     // A working Java home in jre\ (stand-in java.exe and the test JVM), laid
@@ -69,6 +73,8 @@ public:
     void installRuntime() const;
     // The test JVM's transcript of that runtime.
     Transcript transcript() const;
+    // Polls that transcript until it has the event; false after timeoutMs.
+    bool waitForTranscript(const std::string& event, unsigned long timeoutMs) const;
 
     // Writes stub + block + included files; false (with a test failure) when packing fails.
     bool pack();
@@ -93,6 +99,8 @@ private:
     std::wstring temp_;
 };
 
+// A message as InstallDir packs it by default: its English text.
+std::wstring defaultMessageText(int id);
 // Removes a directory tree (test clean-up); the narrow form takes a path in
 // the ANSI code page, as the launcher's narrow functions use it.
 void removeTree(const std::wstring& path);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 
 namespace {
 
@@ -55,6 +57,20 @@ std::string readCaptureFile(HANDLE file) {
     return text;
 }
 
+// What the ended child left in a pipe. Only what is there: under the
+// emulator the pipe may stay open for a while after the child ended.
+std::string readPipe(HANDLE pipe) {
+    std::string text;
+    char buffer[4096];
+    DWORD available = 0, got = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(pipe, buffer, sizeof buffer < available ? DWORD(sizeof buffer) : available, &got, nullptr) &&
+           got > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
 }  // namespace
 
 RunningProcess::~RunningProcess() {
@@ -66,44 +82,68 @@ RunningProcess::~RunningProcess() {
 
 bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& options) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = createCaptureFile();
-    HANDLE err = createCaptureFile();
-    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
-        if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-        if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-        return false;
-    }
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-
+    HANDLE out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE, errWrite = INVALID_HANDLE_VALUE;
+    HANDLE nul = INVALID_HANDLE_VALUE;
+    auto closeAll = [&] {
+        for (HANDLE h : {out, err, errWrite, nul})
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    };
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | (options.hidden ? STARTF_USESHOWWINDOW : 0);
+    startup.dwFlags = (options.handles == StandardHandles::FromConsole ? 0 : STARTF_USESTDHANDLES) |
+                      (options.hidden ? STARTF_USESHOWWINDOW : 0);
     startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = nul;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    if (options.handles == StandardHandles::Capture || options.handles == StandardHandles::ErrorPipe) {
+        out = createCaptureFile();
+        if (options.handles == StandardHandles::Capture) {
+            err = createCaptureFile();
+        } else if (!CreatePipe(&err, &errWrite, &inherit, 1 << 16)) {
+            err = errWrite = INVALID_HANDLE_VALUE;
+        }
+        if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+            closeAll();
+            return false;
+        }
+        // The test keeps the pipe's reading end to itself.
+        if (errWrite != INVALID_HANDLE_VALUE) SetHandleInformation(err, HANDLE_FLAG_INHERIT, 0);
+        nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                          nullptr);
+        startup.hStdInput = nul;
+        startup.hStdOutput = out;
+        startup.hStdError = errWrite != INVALID_HANDLE_VALUE ? errWrite : err;
+    } else if (options.handles == StandardHandles::NulDevice) {
+        nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    }
     std::wstring env = buildEnvironmentBlock(options);
     std::wstring command = options.commandLine;
     command.push_back(L'\0');
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.newConsole ? CREATE_NEW_CONSOLE : 0) |
+                  (options.detached ? DETACHED_PROCESS : 0);
     PROCESS_INFORMATION info = {};
-    BOOL ok = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                             &env[0], options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                             &startup, &info);
+    BOOL ok = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags, &env[0],
+                             options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
+                             &info);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    nul = INVALID_HANDLE_VALUE;
+    // Only the child holds the pipe's writing end, so the pipe ends with it.
+    if (errWrite != INVALID_HANDLE_VALUE) CloseHandle(errWrite);
+    errWrite = INVALID_HANDLE_VALUE;
     if (!ok) {
-        CloseHandle(out);
-        CloseHandle(err);
+        closeAll();
         return false;
     }
     // Only this child gets them: later children of the test must not keep
     // these files open.
-    SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err, HANDLE_FLAG_INHERIT, 0);
+    if (out != INVALID_HANDLE_VALUE) SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
+    if (err != INVALID_HANDLE_VALUE) SetHandleInformation(err, HANDLE_FLAG_INHERIT, 0);
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
-    out_ = out;
-    err_ = err;
+    out_ = out == INVALID_HANDLE_VALUE ? nullptr : out;
+    err_ = err == INVALID_HANDLE_VALUE ? nullptr : err;
+    errIsPipe_ = options.handles == StandardHandles::ErrorPipe;
     return true;
 }
 
@@ -120,10 +160,10 @@ ProcessResult RunningProcess::wait(unsigned long timeoutMs) {
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     result.exitCode = code;
-    result.out = readCaptureFile(static_cast<HANDLE>(out_));
-    result.err = readCaptureFile(static_cast<HANDLE>(err_));
-    CloseHandle(static_cast<HANDLE>(out_));
-    CloseHandle(static_cast<HANDLE>(err_));
+    if (out_) result.out = readCaptureFile(static_cast<HANDLE>(out_));
+    if (err_) result.err = errIsPipe_ ? readPipe(static_cast<HANDLE>(err_)) : readCaptureFile(static_cast<HANDLE>(err_));
+    for (void* h : {out_, err_})
+        if (h) CloseHandle(static_cast<HANDLE>(h));
     out_ = err_ = nullptr;
     CloseHandle(static_cast<HANDLE>(process_));
     process_ = nullptr;
@@ -138,6 +178,19 @@ ProcessResult runProcess(const std::wstring& exe, const ProcessOptions& options)
     RunningProcess process;
     if (!process.start(exe, options)) return ProcessResult();
     return process.wait(options.timeoutMs);
+}
+
+std::wstring loadedModulePath(unsigned long processId, const std::wstring& name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (snapshot == INVALID_HANDLE_VALUE) return L"";
+    std::wstring path;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more && path.empty(); more = Module32NextW(snapshot, &module)) {
+        if (_wcsicmp(module.szModule, name.c_str()) == 0) path = module.szExePath;
+    }
+    CloseHandle(snapshot);
+    return path;
 }
 
 std::wstring widen(const std::string& utf8) {

@@ -14,6 +14,15 @@ struct ProcessResult {
     unsigned long processId = 0;
 };
 
+// What the child gets as its standard handles.
+enum class StandardHandles {
+    Capture,      // files that the result reads back (the default)
+    None,         // none at all, as from Explorer or a scheduled task
+    ErrorPipe,    // standard error is a pipe (standard output still a file)
+    NulDevice,    // all three are the NUL device
+    FromConsole,  // none given: a console program uses its console's
+};
+
 struct ProcessOptions {
     std::wstring commandLine;                       // complete, program token included
     std::map<std::wstring, std::wstring> setEnv;    // added or replaced
@@ -21,6 +30,9 @@ struct ProcessOptions {
     std::wstring workingDirectory;                  // empty: the test's own
     unsigned long timeoutMs = 60000;
     bool hidden = false;                            // start with SW_HIDE
+    StandardHandles handles = StandardHandles::Capture;
+    bool newConsole = false;                        // a console of its own
+    bool detached = false;                          // no console at all
 };
 
 ProcessResult runProcess(const std::wstring& exe, const ProcessOptions& options);
@@ -42,8 +54,13 @@ private:
     void* process_ = nullptr;
     void* out_ = nullptr;  // capture files of standard output and error
     void* err_ = nullptr;
+    bool errIsPipe_ = false;
     unsigned long processId_ = 0;
 };
+
+// The full path of a module loaded in a process, by file name (any case);
+// empty when it is not loaded.
+std::wstring loadedModulePath(unsigned long processId, const std::wstring& name);
 
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);  // UTF-8

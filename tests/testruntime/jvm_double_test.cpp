@@ -366,6 +366,28 @@ TEST(TestJvm, DestroyWaitsForNonDaemonThreads) {
     EXPECT_EQ(jvm.vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2), JNI_EDETACHED);
 }
 
+// What a console program shows: its lines, and its shutdown hook once, when
+// the JVM ends (here at DestroyJavaVM), after everything main printed.
+TEST(TestJvm, PrintsWaitsAndRunsTheShutdownHookOnce) {
+    const std::wstring name = L"testjvm-ready-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE ready = CreateEventW(nullptr, TRUE, TRUE, name.c_str());
+    ASSERT_NE(ready, nullptr);
+    LoadedJvm jvm("main = print one; wait-event " + narrow(name) + " 30000; print two\nshutdown-hook = hook ran\n");
+    ASSERT_EQ(jvm.create(), JNI_OK);
+    callMain(jvm.env, JavaInterface::launcherClass, {});
+    EXPECT_EQ(jvm.vm->DestroyJavaVM(), JNI_OK);
+    CloseHandle(ready);
+    Transcript t = jvm.transcript();
+    std::vector<std::string> lines;
+    for (const char* event : {"console-handler", "print", "wait-event", "shutdown-hook"})
+        for (const TranscriptEvent& e : t.named(event)) lines.push_back(e.line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"main console-handler true", "main print \"one\"",
+                                               "main print \"two\"", "main wait-event \"" + narrow(name) + "\" reached",
+                                               "main shutdown-hook \"hook ran\""}));
+    EXPECT_LT(t.indexOf("DestroyJavaVM"), t.indexOf("shutdown-hook"));
+    EXPECT_LT(t.indexOf("shutdown-hook"), t.indexOf("DestroyJavaVM-return"));
+}
+
 // The launcher's notification listener: a daemon thread of its own that calls
 // startupPerformed while main runs, and that DestroyJavaVM does not wait for.
 TEST(TestJvm, DaemonThreadsHaveTheirOwnEnvironment) {
@@ -424,6 +446,10 @@ TEST(TestJvm, ScenarioErrorsStopTheCreation) {
         "exit-at-create = -1",
         "exit-at-create = soon",
         "record-memory = yes",
+        "main = wait-event",
+        "main = wait-event ready soon",
+        "main = echo-input now",
+        "shutdown-hook =",
         "just text",
     };
     for (const char* scenario : scenarios) {
