@@ -219,6 +219,11 @@ bool checkJavaVersion(const std::string& text, std::string& error) {
     return false;
 }
 
+std::string asReportedJavaVersion(const std::string& text) {
+    const bool oldMajor = !text.empty() && text[0] >= '2' && text[0] <= '8' && (text.size() == 1 || text[1] == '.');
+    return oldMajor ? "1." + text : text;
+}
+
 bool versionRangeUsable(const std::string& min, const std::string& max) {
     const std::vector<long> a = versionNumbers(min), b = versionNumbers(max);
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {

@@ -50,6 +50,10 @@ extern const char* const kDefaultSearch;
 
 // Digits separated by '.', '_', '-' or '+' ("1.8", "11", "17.0.2", "1.8.0_202").
 bool checkJavaVersion(const std::string& text, std::string& error);
+// Java 8 and older report themselves as 1.x: "8" (or "8.0.292") becomes
+// "1.8" ("1.8.0.292"), so that a range written as Java developers say it
+// admits the runtimes it names.
+std::string asReportedJavaVersion(const std::string& text);
 // A minimum above the maximum admits no runtime at all (the maximum is a prefix).
 bool versionRangeUsable(const std::string& min, const std::string& max);
 // "Java 11 to 21", "Java 11 or later", "Java up to 1.8", "Java".

@@ -896,6 +896,7 @@ bool readJavaTable(const toml::node& node, Collector& entries, std::string& erro
                 error = where(v) + what + ": " + error;
                 return false;
             }
+            text = detail::asReportedJavaVersion(text);
             id = key == "min_version" ? ConfigKey::min_java_version : ConfigKey::max_java_version;
         } else if (key == "search") {
             if (!readSearch(v, text, error)) return false;
@@ -1097,7 +1098,10 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
         const auto& e = parsed.error();
         error = "line " + std::to_string(e.source().begin.line) + ": " +
                 std::string(e.description());
-        if (error.find("escape sequence") != std::string::npos)
+        // A Windows path in a basic string: "C:\temp" is an unknown escape,
+        // "C:\Users" an unfinished \U escape.
+        if (error.find("escape sequence") != std::string::npos ||
+            error.find("unicode scalar") != std::string::npos)
             error += ": in a basic string \"...\" a backslash starts an escape; write a Windows "
                      "path as a literal string 'C:\\dir' or double each backslash \"C:\\\\dir\"";
         return false;
@@ -1145,6 +1149,16 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
             if (!readIncludes(v, baseDir, config.includedFiles, error)) return false;
         } else if (section == "resources") {
             if (!readResourcesTable(v, baseDir, config.resources, error)) return false;
+        } else if (!v.is_table() && !v.is_array_of_tables()) {
+            // A key above every header: the usual slip is a forgotten [application].
+            const auto in = [&](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), section) != names.end();
+            };
+            const char* header = in(applicationKeys) ? "[application]" : in(javaKeys) ? "[java]" : nullptr;
+            error = where(v) + "key '" + section + "' stands before any section header" +
+                    (header ? std::string(": put it below ") + header
+                            : std::string(": keys belong below a header such as [application] or [java]"));
+            return false;
         } else {
             error = where(v) + "unknown section '" + section +
                     "' (expected application, java, config, version_options, messages, language_set, "

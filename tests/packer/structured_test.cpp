@@ -58,6 +58,10 @@ TEST(Structured, TablesWriteTheBlockEncodings) {
          "{ folder = 'C:\\Java\\jdk' }, \"path\", { bundled = '..\\runtime' }]\n",
          {{128, "B.\\jre;EJAVA_HOME;V;Y;AC:\\Java\\jdk;S;B..\\runtime;"}}},
         {"[java]\nsearch = []\n", {{128, ""}}},
+        // Java 8 and older call themselves 1.x; 9 and later keep their number.
+        {"[java]\nmin_version = 8\nmax_version = \"8.0.292\"\n", {{126, "1.8"}, {127, "1.8.0.292"}}},
+        {"[java]\nmin_version = \"1.7\"\nmax_version = \"9\"\n", {{126, "1.7"}, {127, "9"}}},
+        {"[java]\nmin_version = \"10\"\n", {{126, "10"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
 }
@@ -76,6 +80,12 @@ TEST(Structured, MistakesAreRefusedWithTheFix) {
         {"[java]\nmin_versoin = \"11\"", "(did you mean 'min_version'?)"},
         {"[application]\nclass_path = [{ envv = \"A\" }]", "(did you mean 'env'?)"},
         {"[java]\nsearch = [\"registy\"]", "(did you mean 'registry'?)"},
+        // Keys before any header.
+        {"main_class = \"a.B\"\n", "line 1: key 'main_class' stands before any section header: put it below [application]"},
+        {"min_version = \"11\"\n", "key 'min_version' stands before any section header: put it below [java]"},
+        {"colour = 1\n", "keys belong below a header such as [application] or [java]"},
+        // A Windows path in a basic string whose backslash starts a \U escape.
+        {"[application]\nvm_options = [\"-Dhome=C:\\Users\\me\"]", "write a Windows path as a literal string 'C:\\dir'"},
         // Values outside their set.
         {"[application]\nkind = \"cli\"", "must be \"gui\" (a windowed program: errors in dialogs) or \"console\""},
         {"[config]\nproduct_kind = \"x\"", "product kind 'x' must be \"e\" (an application) or \"i\""},
