@@ -6,13 +6,13 @@
 #include "base/limits.h"
 #include "base/log.h"
 
-std::map<int, std::string> configValues;
-std::map<int, std::wstring> messageTexts;
+IdTable<std::string> configValues;
+IdTable<std::wstring> messageTexts;
 
 std::string getConfigString(int id, size_t bufferSize) {
-    auto it = configValues.find(id);
-    if (it == configValues.end() || bufferSize == 0) return std::string();
-    const std::string& value = it->second;
+    const std::string* found = configValues.find(id);
+    if (found == nullptr || bufferSize == 0) return std::string();
+    const std::string& value = *found;
     if (value.size() > bufferSize - 1) {
         logLine(L"ERROR: config string %d truncated (%d %d)", id, int(bufferSize), int(value.size()));
         return value.substr(0, bufferSize - 1);
@@ -39,8 +39,8 @@ int parseDecimalInt(const std::string& text) {
 int getConfigInt(int id) { return parseDecimalInt(getConfigString(id, kConfigBufferBytes)); }
 
 std::string dupConfigString(int id) {
-    auto it = configValues.find(id);
-    return it == configValues.end() ? std::string() : it->second;
+    const std::string* found = configValues.find(id);
+    return found == nullptr ? std::string() : *found;
 }
 
 std::wstring getConfigStringW(int id, size_t bufferChars) {
@@ -48,10 +48,10 @@ std::wstring getConfigStringW(int id, size_t bufferChars) {
 }
 
 std::wstring getMessage(int id) {
-    auto it = messageTexts.find(id);
+    const std::wstring* found = messageTexts.find(id);
     std::wstring text;
-    if (it != messageTexts.end() && !it->second.empty()) {
-        text = it->second;
+    if (found != nullptr && !found->empty()) {
+        text = *found;
     } else {
         text = getConfigStringW(id, kPathChars);
     }

@@ -3,11 +3,12 @@
 // absent key reads as empty text or 0; no getter fails.
 #pragma once
 #include <cstddef>
-#include <map>
 #include <string>
 
-extern std::map<int, std::string> configValues;
-extern std::map<int, std::wstring> messageTexts;
+#include "base/id_table.h"
+
+extern IdTable<std::string> configValues;
+extern IdTable<std::wstring> messageTexts;
 
 constexpr size_t kConfigBufferBytes = 6000;
 

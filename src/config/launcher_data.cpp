@@ -92,8 +92,8 @@ bool languageSetApplies(const std::string& setCode, const std::string& localeCod
     return setCode.size() <= localeCode.size() && localeCode.compare(0, setCode.size(), setCode) == 0;
 }
 
-bool parseLauncherBlock(ByteSource& source, LocaleChooser& locale, std::map<int, std::string>& config,
-                        std::map<int, std::wstring>& messages, BlockError& error) {
+bool parseLauncherBlock(ByteSource& source, LocaleChooser& locale, IdTable<std::string>& config,
+                        IdTable<std::wstring>& messages, BlockError& error) {
     int32_t magic = 0;
     if (!readInt(source, magic, error)) return false;
     if (uint32_t(magic) != LauncherData::magic) {

@@ -3,8 +3,9 @@
 // tests and fuzzers; the launcher backs the source with its own file.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+
+#include "base/id_table.h"
 
 class ByteSource {
 public:
@@ -47,7 +48,7 @@ public:
 bool languageSetApplies(const std::string& setCode, const std::string& localeCode);
 
 // Reads the block from the source's current position (the magic first).
-// Configuration and messages go into the maps, later duplicates winning;
+// Configuration and messages go into the tables, later duplicates winning;
 // language sets that apply override messages in file order.
-bool parseLauncherBlock(ByteSource& source, LocaleChooser& locale, std::map<int, std::string>& config,
-                        std::map<int, std::wstring>& messages, BlockError& error);
+bool parseLauncherBlock(ByteSource& source, LocaleChooser& locale, IdTable<std::string>& config,
+                        IdTable<std::wstring>& messages, BlockError& error);

@@ -7,9 +7,14 @@
 
 #include "base/command_line.h"
 
+// The longest code, "no_NO_NY", and its terminator.
+constexpr size_t kLcidCodeChars = 9;
+
 struct LcidRow {
     uint16_t id;       // below 0x400: a primary language alone
-    const char* code;  // "de", "de_AT", "no_NO_NY"
+    // "de", "de_AT", "no_NO_NY", held in the row: no pointer and no
+    // relocation per row in the shipped stub.
+    char code[kLcidCodeChars];
 };
 
 extern const LcidRow lcidTable[];

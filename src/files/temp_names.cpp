@@ -93,15 +93,6 @@ std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<
 }
 
 template <typename String>
-String searchTempRoot(const std::vector<TempRootCandidate<String>>& candidates,
-                      const std::function<bool(const String&, bool, bool)>& usable) {
-    for (const auto& c : candidates) {
-        if (usable(c.path, c.create, c.longName)) return c.path;
-    }
-    return String();
-}
-
-template <typename String>
 String probeDirectoryName(const String& dir, int32_t processId, int32_t number) {
     return dir + text<String>("\\plmtw") + decimal<String>(processId) + decimal<String>(number);
 }
@@ -123,9 +114,5 @@ template std::optional<std::wstring> homeDirectory(const std::optional<std::wstr
                                                    const std::optional<std::wstring>&);
 template std::vector<TempRootCandidate<std::string>> tempRootCandidates(const TempRootSources<std::string>&);
 template std::vector<TempRootCandidate<std::wstring>> tempRootCandidates(const TempRootSources<std::wstring>&);
-template std::string searchTempRoot(const std::vector<TempRootCandidate<std::string>>&,
-                                    const std::function<bool(const std::string&, bool, bool)>&);
-template std::wstring searchTempRoot(const std::vector<TempRootCandidate<std::wstring>>&,
-                                     const std::function<bool(const std::wstring&, bool, bool)>&);
 template std::string probeDirectoryName(const std::string&, int32_t, int32_t);
 template std::wstring probeDirectoryName(const std::wstring&, int32_t, int32_t);

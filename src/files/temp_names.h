@@ -4,7 +4,6 @@
 // Both text forms share them (std::string narrow, std::wstring wide).
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,17 +47,24 @@ struct TempRootCandidate {
 template <typename String>
 std::vector<TempRootCandidate<String>> tempRootCandidates(const TempRootSources<String>& sources);
 
-// The path of the first candidate that passes the usability test, or empty.
-template <typename String>
-String searchTempRoot(const std::vector<TempRootCandidate<String>>& candidates,
-                      const std::function<bool(const String& path, bool create, bool longName)>& usable);
+// The path of the first candidate that passes the usability test
+// usable(path, create, longName), or empty.
+template <typename String, typename Usable>
+String searchTempRoot(const std::vector<TempRootCandidate<String>>& candidates, const Usable& usable) {
+    for (const auto& c : candidates) {
+        if (usable(c.path, c.create, c.longName)) return c.path;
+    }
+    return String();
+}
 
 // Holds the first non-empty root of one text form for the rest of the run;
 // an empty result is handed out but not kept, so the next request searches again.
 template <typename String>
 class TempRootCache {
 public:
-    String get(const std::function<String()>& search) {
+    // Search is any callable returning a String (a template, as above).
+    template <typename Search>
+    String get(const Search& search) {
         if (!cached_.empty()) return cached_;
         String root = search();
         if (!root.empty()) cached_ = root;

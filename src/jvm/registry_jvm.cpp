@@ -133,7 +133,11 @@ bool checkJavaSoftSubkeys(std::string& path, std::string& version, const Version
         if (isVersionFamilyInRange(name, min, max)) names.push_back(name);
     }
     // Byte-wise order, as the names are written: 1.8.0_91 comes after 1.8.0_151.
-    std::sort(names.begin(), names.end());
+    // An insertion sort: the lists are short, and the library's sort would add
+    // its introsort and heap code for strings to the stub.
+    for (size_t i = 1; i < names.size(); ++i) {
+        for (size_t j = i; j > 0 && names[j] < names[j - 1]; --j) names[j].swap(names[j - 1]);
+    }
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         RegistryKey subkey;
         std::string home;

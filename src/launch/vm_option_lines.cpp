@@ -28,15 +28,6 @@ bool trimVmOptionLine(std::string& line) {
     return line[0] != '#';
 }
 
-void forEachVmOptionLine(FILE* file, const std::function<void(const std::string&)>& handle) {
-    if (file == nullptr) return;
-    std::vector<char> buffer(kOptionLineBytes);
-    while (fgets(buffer.data(), int(buffer.size()), file) != nullptr) {
-        std::string line = buffer.data();
-        if (trimVmOptionLine(line)) handle(line);
-    }
-}
-
 ClassifiedVmOptionLine classifyVmOptionLine(const std::wstring& line) {
     for (const LinePrefix& prefix : kLinePrefixes) {
         const std::wstring text = prefix.text;

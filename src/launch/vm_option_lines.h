@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +26,17 @@ struct VmOptionSet {
 bool trimVmOptionLine(std::string& line);
 
 // Hands every line piece of the file that survives trimming to handle, in
-// order. Does not close the file.
-void forEachVmOptionLine(FILE* file, const std::function<void(const std::string&)>& handle);
+// order. Does not close the file. Handle is any callable taking the line: a
+// template rather than std::function, whose call wrapper the stub would carry.
+template <typename Handle>
+void forEachVmOptionLine(FILE* file, const Handle& handle) {
+    if (file == nullptr) return;
+    std::vector<char> buffer(kOptionLineBytes);
+    while (fgets(buffer.data(), int(buffer.size()), file) != nullptr) {
+        std::string line = buffer.data();
+        if (trimVmOptionLine(line)) handle(line);
+    }
+}
 
 enum class VmOptionLineKind { IncludeOptions, ClassPathReplace, ClassPathPrepend, ClassPathAppend, Option };
 

@@ -35,8 +35,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BytesSource source(data, size);
     Locale locale;
-    std::map<int, std::string> config;
-    std::map<int, std::wstring> messages;
+    IdTable<std::string> config;
+    IdTable<std::wstring> messages;
     BlockError error;
     parseLauncherBlock(source, locale, config, messages, error);
     return 0;

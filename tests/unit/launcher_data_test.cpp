@@ -43,8 +43,8 @@ private:
 struct Parsed {
     bool ok;
     BlockError error;
-    std::map<int, std::string> config;
-    std::map<int, std::wstring> messages;
+    IdTable<std::string> config;
+    IdTable<std::wstring> messages;
 };
 
 Parsed parse(const BlockBytes& bytes, const std::string& locale = "en_US") {
@@ -106,8 +106,8 @@ TEST(LauncherBlock, LocaleIsChosenBetweenMessagesAndLanguageSets) {
     bytes.header().i32(0).i32(0);  // cut before the language set count
     MemorySource source(bytes.bytes);
     FixedLocale chooser("en");
-    std::map<int, std::string> config;
-    std::map<int, std::wstring> messages;
+    IdTable<std::string> config;
+    IdTable<std::wstring> messages;
     BlockError error;
     EXPECT_FALSE(parseLauncherBlock(source, chooser, config, messages, error));
     EXPECT_EQ(chooser.calls, 1);
