@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/install_dir.h"
+#include "support/user_sid.h"
 #include "support/text.h"
 
 namespace {
@@ -42,24 +43,6 @@ std::vector<std::string> linesWithPrefix(const std::vector<std::string>& lines, 
         if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
     }
     return out;
-}
-
-std::string sidText(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text)) return std::string();
-    std::string out = narrow(text);
-    LocalFree(text);
-    return out;
-}
-
-std::string currentUserSidText() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::string();
-    std::vector<unsigned char> buffer(512);
-    DWORD size = 0;
-    BOOL ok = GetTokenInformation(token, TokenUser, buffer.data(), DWORD(buffer.size()), &size);
-    CloseHandle(token);
-    return ok ? sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) : std::string();
 }
 
 // The accounts that the file's access list lets in.

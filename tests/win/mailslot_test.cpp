@@ -14,26 +14,9 @@
 #include "instance/single_instance.h"
 #include "log_capture.h"
 #include "support/install_dir.h"
+#include "support/user_sid.h"
 
 namespace {
-
-std::string sidText(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text)) return std::string();
-    std::string out = narrow(text);
-    LocalFree(text);
-    return out;
-}
-
-std::string currentUserSidText() {
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::string();
-    ScopedHandle token(raw);
-    std::vector<unsigned char> buffer(512);
-    DWORD size = 0;
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), DWORD(buffer.size()), &size)) return std::string();
-    return sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
-}
 
 struct Ace {
     BYTE type;
