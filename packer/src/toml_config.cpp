@@ -590,6 +590,24 @@ bool boolOf(const toml::node& v, const std::string& what, bool& out, std::string
     return false;
 }
 
+template <size_t N>
+const BoolKey* findSwitch(const BoolKey (&switches)[N], const std::string& key) {
+    for (const BoolKey& b : switches) {
+        if (key == b.name) return &b;
+    }
+    return nullptr;
+}
+
+// A switch of a structured table, written as the block's "1" or "0".
+bool readSwitch(const BoolKey& key, const toml::node& v, const std::string& what, std::string& text, int& id,
+                std::string& error) {
+    bool on;
+    if (!boolOf(v, what, on, error)) return false;
+    text = on ? "1" : "0";
+    id = key.id;
+    return true;
+}
+
 bool pathOf(const toml::node& v, const std::string& what, std::string& out, std::string& error) {
     if (!stringOf(v, what, out, error)) return false;
     if (out.empty()) {
@@ -853,16 +871,10 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
             }
             continue;
         } else {
-            bool found = false;
-            for (const BoolKey& b : applicationSwitches) {
-                if (key != b.name) continue;
-                bool on;
-                if (!boolOf(v, what, on, error)) return false;
-                text = on ? "1" : "0";
-                id = b.id;
-                found = true;
-            }
-            if (!found) {
+            const BoolKey* b = findSwitch(applicationSwitches, key);
+            if (b) {
+                if (!readSwitch(*b, v, what, text, id, error)) return false;
+            } else {
                 error = where(v) + "unknown key '" + key + "' in [application]" +
                         detail::didYouMean(key, applicationKeys);
                 return false;
@@ -909,16 +921,10 @@ bool readJavaTable(const toml::node& node, Collector& entries, std::string& erro
             }
             id = ConfigKey::download_url;
         } else {
-            bool found = false;
-            for (const BoolKey& b : javaSwitches) {
-                if (key != b.name) continue;
-                bool on;
-                if (!boolOf(v, what, on, error)) return false;
-                text = on ? "1" : "0";
-                id = b.id;
-                found = true;
-            }
-            if (!found) {
+            const BoolKey* b = findSwitch(javaSwitches, key);
+            if (b) {
+                if (!readSwitch(*b, v, what, text, id, error)) return false;
+            } else {
                 error = where(v) + "unknown key '" + key + "' in [java]" + detail::didYouMean(key, javaKeys);
                 return false;
             }
