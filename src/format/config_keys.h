@@ -57,7 +57,17 @@ enum class ConfigType { Int, Bool, Text };
     X(splash_line2_color, 10121, Text)                            \
     X(splash_line2_weight, 10122, Int)                            \
     X(splash_native, 10123, Bool)                                 \
-    X(version_option_count, 10200, Int)
+    X(version_option_count, 10200, Int)                           \
+    /* launch features: heap shares, environment, taskbar identity, restarts */ \
+    X(max_heap_percent, 3200, Int)                                \
+    X(initial_heap_percent, 3201, Int)                            \
+    X(max_heap_min_mb, 3202, Int)                                 \
+    X(max_heap_max_mb, 3203, Int)                                 \
+    X(environment, 3204, Text)                                    \
+    X(app_user_model_id, 3205, Text)                              \
+    X(restart_exit_codes, 3206, Text)                             \
+    X(restart_on_crash, 3207, Bool)                               \
+    X(max_restarts, 3208, Int)
 
 namespace ConfigKey {
 #define LAUNCHER_CONFIG_KEY_CONSTANT(name, id, type) constexpr int name = id;

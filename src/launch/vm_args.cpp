@@ -18,6 +18,7 @@
 #include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "format/product.h"
+#include "launch/heap_size.h"
 #include "launch/vm_args_text.h"
 #include "launch/vm_options_file.h"
 
@@ -81,6 +82,27 @@ void addLocaleOptions(const TokenList& arguments, VmOptionSet& options) {
     }
 }
 
+// Before the options file, so that a user's own -Xmx or -Xms there wins:
+// the JVM takes the last one.
+void addHeapShareOptions(VmOptionSet& options) {
+    HeapShares shares;
+    shares.maxPercent = getConfigInt(ConfigKey::max_heap_percent);
+    shares.initialPercent = getConfigInt(ConfigKey::initial_heap_percent);
+    if (shares.maxPercent == 0 && shares.initialPercent == 0) return;
+    shares.maxFloorMb = getConfigInt(ConfigKey::max_heap_min_mb);
+    shares.maxCapMb = getConfigInt(ConfigKey::max_heap_max_mb);
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof(memory);
+    if (!GlobalMemoryStatusEx(&memory)) {
+        logError(L"physical memory unknown (error %d), no heap shares", int(GetLastError()));
+        return;
+    }
+    for (std::string& option : heapSizeOptions(shares, memory.ullTotalPhys)) {
+        logLine(L"heap share of %I64d MB: %S", (long long)(memory.ullTotalPhys >> 20), option.c_str());
+        options.vmOptions.push_back(std::move(option));
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launcherProperties,
@@ -88,6 +110,7 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
     VmOptionSet options;
     options.vmOptions = launcherProperties;
     addConfiguredVmOptions(arguments, options);
+    addHeapShareOptions(options);
     if (getConfigInt(ConfigKey::read_vmoptions_file) != 0) {
         VmOptionsFile file = openDefaultVmOptionsFile();
         logLine(L"default vmoptions file: %p", static_cast<void*>(file.handle()));

@@ -17,7 +17,8 @@ constexpr size_t kNativePathBytes = 48000;
 constexpr size_t kEnvironmentValueChars = 32767;
 
 // Launcher properties first, then the configured, version-specific, "-J" and
-// locale options, the default options file and the class path option.
+// locale options, the heap shares of the physical memory, the default options
+// file and the class path option.
 std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launcherProperties,
                                          const TokenList& arguments);
 void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options);

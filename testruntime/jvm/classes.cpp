@@ -78,6 +78,24 @@ void awaitStartups(ThreadState& thread, long long count, long long timeout) {
     Line(&thread, "await-startups").number(count).word("reached").write();
 }
 
+// System.getenv(name) printed as "name=value" (or "name unset") and recorded.
+void printEnvironmentVariable(ThreadState& thread, const std::string& name) {
+    const std::u16string name16 = fromUtf8(name);
+    const std::wstring wideName(name16.begin(), name16.end());
+    DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed == 0) {
+        printLine(name + " unset");
+        Line(&thread, "env").text(name).word("null").write();
+        return;
+    }
+    std::wstring value(needed, L'\0');
+    DWORD n = GetEnvironmentVariableW(wideName.c_str(), &value[0], needed);
+    value.resize(n < needed ? n : 0);
+    const std::u16string text(value.begin(), value.end());
+    printLine(name + "=" + toUtf8(text));
+    Line(&thread, "env").text(name).text(text).write();
+}
+
 // A product method: runs the steps the scenario gave it.
 jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
     jvalue result = noValue();
@@ -106,6 +124,9 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
         }
         case StepKind::WaitEvent:
             waitEvent(thread, step.line, step.timeout);
+            break;
+        case StepKind::Env:
+            printEnvironmentVariable(thread, step.line);
             break;
         case StepKind::Return:
             break;

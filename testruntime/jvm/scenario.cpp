@@ -99,6 +99,13 @@ bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& 
                 error = "wait-event needs an event name and milliseconds: \"" + current + "\"";
                 return false;
             }
+        } else if (word == "env") {
+            step.kind = StepKind::Env;
+            step.line = rest;
+            if (rest.empty()) {
+                error = "env needs a variable's name";
+                return false;
+            }
         } else if (word == "return") {
             last = true;
             if (rest.empty()) {

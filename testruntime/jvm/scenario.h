@@ -9,7 +9,7 @@
 namespace testjvm {
 
 enum class StepKind {
-    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Return, ReturnTrue, ReturnFalse, Throw, Exit
+    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Return, ReturnTrue, ReturnFalse, Throw, Exit
 };
 
 struct Step {
@@ -17,7 +17,7 @@ struct Step {
     long long number = 0;   // milliseconds, count or exit code
     long long timeout = 0;  // await-startups, wait-event: milliseconds at most
     std::u16string text;    // throw: the exception's toString
-    std::string line;       // print: the line (UTF-8); wait-event: the event's name
+    std::string line;       // print: the line (UTF-8); wait-event: the event's name; env: the variable's
 };
 
 // The steps a simulated Java method runs, in order; the last one decides how it ends.
