@@ -21,6 +21,12 @@ constexpr const char* kPidRecordKey = "SOFTWARE\\orvelcraft\\pluma\\pids\\";
 // yet gets this many more reads, one every kRetryDelayMs.
 constexpr int kPidReadRetries = 50;
 constexpr DWORD kRetryDelayMs = 100;
+// How long a release waits for the listener to close its mailslot.
+constexpr DWORD kListenerEndMs = 500;
+
+// Kept for releaseSingleInstance; otherwise they live as long as the process.
+HANDLE instanceSemaphore = nullptr;
+HANDLE listenerThread = nullptr;
 
 // The error tells whether the name existed (another instance holds it). The
 // handle that marks this instance is never closed: it lives as long as the
@@ -47,6 +53,7 @@ void takeNumberedSemaphore(const std::string& baseName) {
         CloseHandle(semaphore);
     }
     logSemaphore(instanceSemaphoreName, error, semaphore);
+    instanceSemaphore = semaphore;
 }
 
 DWORD waitForInstancePid() {
@@ -84,13 +91,10 @@ void startListener() {
         return;
     }
     logLine(L"creating mailslot successful");
-    HANDLE thread = CreateThread(nullptr, 0, mailslotListener, mailslot, 0, nullptr);
-    if (thread == nullptr) {
-        CloseHandle(mailslot);
-        return;
-    }
-    // Nothing waits for the listener; it ends with the process.
-    CloseHandle(thread);
+    // Nothing waits for the listener; it ends with the process (or when a
+    // restart releases the instance).
+    listenerThread = CreateThread(nullptr, 0, mailslotListener, mailslot, 0, nullptr);
+    if (listenerThread == nullptr) CloseHandle(mailslot);
 }
 
 }  // namespace
@@ -112,8 +116,22 @@ void checkSingleInstance(bool notify) {
     HANDLE semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
     logSemaphore(instanceSemaphoreName, error, semaphore);
     if (error == ERROR_ALREADY_EXISTS) handOverToRunningInstance(semaphore, notify);
+    instanceSemaphore = semaphore;
     writeInstancePid();
     if (notify) startListener();
+}
+
+void releaseSingleInstance() {
+    if (instanceSemaphore != nullptr) CloseHandle(instanceSemaphore);
+    instanceSemaphore = nullptr;
+    if (listenerThread == nullptr) return;
+    // The listener waits in a read of its mailslot: cancelled, it ends and
+    // closes the mailslot.
+    CancelSynchronousIo(listenerThread);
+    const DWORD waited = WaitForSingleObject(listenerThread, kListenerEndMs);
+    logLine(L"instance released %d", int(waited));
+    CloseHandle(listenerThread);
+    listenerThread = nullptr;
 }
 
 void writeInstancePid() {

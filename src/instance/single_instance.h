@@ -18,6 +18,9 @@ bool hasInstanceSemaphoreName();
 // arguments over when notify is set), unless the mailslot it found belongs to
 // another user: it then goes on as a first instance.
 void checkSingleInstance(bool notify);
+// Closes the instance semaphore and ends the mailslot listener, so that a new
+// process of the same executable starts as the first instance.
+void releaseSingleInstance();
 
 // The launcher's path, absolute, lower-cased, backslash runs collapsed.
 std::string instanceKey();

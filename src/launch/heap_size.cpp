@@ -11,6 +11,9 @@ uint64_t shareMb(uint64_t physicalBytes, int percent) {
     return mb == 0 ? 1 : mb;
 }
 
+// "-Xmx<N>m" or "-Xms<N>m".
+std::string sizeOption(char kind, uint64_t mb) { return std::string("-Xm") + kind + std::to_string(mb) + 'm'; }
+
 bool validPercent(int percent) { return percent >= 1 && percent <= 100; }
 
 }  // namespace
@@ -22,12 +25,11 @@ std::vector<std::string> heapSizeOptions(const HeapShares& shares, uint64_t phys
         maxMb = shareMb(physicalBytes, shares.maxPercent);
         if (shares.maxFloorMb > 0 && maxMb < uint64_t(shares.maxFloorMb)) maxMb = uint64_t(shares.maxFloorMb);
         if (shares.maxCapMb > 0 && maxMb > uint64_t(shares.maxCapMb)) maxMb = uint64_t(shares.maxCapMb);
-        options.push_back("-Xmx" + std::to_string(maxMb) + "m");
+        options.push_back(sizeOption('x', maxMb));
     }
     if (validPercent(shares.initialPercent)) {
-        uint64_t initialMb = shareMb(physicalBytes, shares.initialPercent);
-        if (maxMb > 0 && initialMb > maxMb) initialMb = maxMb;
-        options.push_back("-Xms" + std::to_string(initialMb) + "m");
+        const uint64_t initialMb = shareMb(physicalBytes, shares.initialPercent);
+        options.push_back(sizeOption('s', maxMb > 0 && initialMb > maxMb ? maxMb : initialMb));
     }
     return options;
 }

@@ -24,6 +24,8 @@
 #include "javacalls/jvm_globals.h"
 #include "jvm/jvm_dll.h"
 #include "launch/helper_library.h"
+#include "launch/process_settings.h"
+#include "launch/restart.h"
 #include "launch/vm_args.h"
 #include "launch/vm_args_text.h"
 #include "splash/splash.h"
@@ -75,6 +77,7 @@ void handOverSplashSettings() {
 }
 
 const char kExitHookOption[] = "exit";
+const char kAbortHookOption[] = "abort";
 
 // Called by the JVM when System.exit ends the process, after the shutdown
 // hooks; the JVM exits with its own code when the hook returns.
@@ -106,6 +109,8 @@ std::vector<std::string> launcherProperties() {
     properties.push_back(cutTo("-Dpluma.tempDir=" + launcherTempDir, kPropertyChars));
     long long position = languageRestart ? -1 : (long long)unextractedPosition;
     properties.push_back("-Dpluma.unextractedPosition=" + std::to_string(position));
+    const std::string appId = getConfigString(ConfigKey::app_user_model_id);
+    if (!appId.empty()) properties.push_back(cutTo("-Dpluma.appUserModelId=" + appId, kPropertyChars));
     std::vector<char> path(kLibraryPathPropertyChars);
     DWORD n = GetEnvironmentVariableA("PATH", path.data(), DWORD(path.size()));
     properties.push_back(cutTo("-Djava.library.path=" + std::string(path.data(), n < path.size() ? n : 0),
@@ -120,7 +125,7 @@ std::vector<std::string> launcherProperties() {
 
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties) {
     std::vector<std::string> options = buildVmInitArgs(properties, arguments);
-    std::vector<VmOptionEntry> entries(options.size() + 1);
+    std::vector<VmOptionEntry> entries(options.size() + 2);
     size_t filled = fillVmOptionEntries(options, entries.data(), options.size());
     // System.exit ends the process inside the JVM: its exit hook is the only
     // way the end of the run reaches the launcher then.
@@ -129,6 +134,12 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
         entries[filled].extraInfo = reinterpret_cast<void*>(&jvmExitHook);
         ++filled;
         logLine(L"exit hook passed to the JVM");
+    }
+    if (void* abortHook = jvmAbortHook()) {
+        entries[filled].optionString = kAbortHookOption;
+        entries[filled].extraInfo = abortHook;
+        ++filled;
+        logLine(L"abort hook passed to the JVM");
     }
     JavaVMInitArgs initArgs;
     initArgs.version = JNI_VERSION_1_2;
@@ -204,6 +215,7 @@ bool callMain(const TokenList& arguments) {
 
 bool launchProgram(const TokenList& arguments, bool destroyJvm) {
     logLine(L"launching program");
+    applyConfiguredEnvironment();
     std::vector<std::string> properties = launcherProperties();
     if (!createJvm(arguments, properties)) {
         logError(L"could not initialize JVM");

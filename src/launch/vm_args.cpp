@@ -94,11 +94,11 @@ void addHeapShareOptions(VmOptionSet& options) {
     MEMORYSTATUSEX memory;
     memory.dwLength = sizeof(memory);
     if (!GlobalMemoryStatusEx(&memory)) {
-        logError(L"physical memory unknown (error %d), no heap shares", int(GetLastError()));
+        logError(L"no memory size %d", int(GetLastError()));
         return;
     }
     for (std::string& option : heapSizeOptions(shares, memory.ullTotalPhys)) {
-        logLine(L"heap share of %I64d MB: %S", (long long)(memory.ullTotalPhys >> 20), option.c_str());
+        logLine(L"heap %S of %I64d MB", option.c_str(), (long long)(memory.ullTotalPhys >> 20));
         options.vmOptions.push_back(std::move(option));
     }
 }

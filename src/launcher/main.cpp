@@ -18,6 +18,8 @@
 #include "instance/single_instance.h"
 #include "jvm/jvm_select.h"
 #include "launch/java_vm_launcher.h"
+#include "launch/process_settings.h"
+#include "launch/restart.h"
 #include "launch/vm_args.h"
 #include "launcher/process_control.h"
 #include "launcher/startup.h"
@@ -77,6 +79,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     // 7-8: the console options; the common controls come only with the
     // first dialog (base/common_controls.h).
     handleConsoleOptions(launcherArguments);
+    // The taskbar identity before any window of the application; the
+    // restart before the environment changes, so that it starts from the same.
+    applyAppUserModelId();
+    prepareRestart();
     // 9: one instance per executable, when so configured (may end the process).
     if (!languageRestart) checkSingleInstance(true);
     // 10-11: the included files, the native library directories in PATH.

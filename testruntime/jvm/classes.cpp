@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "format/java_interface.h"
+#include "text.h"
 #include "vm.h"
 
 namespace testjvm {
@@ -146,6 +147,13 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
             // System.exit: the process ends here, nothing after it runs.
             Line(&thread, "exit").number(step.number).write();
             exitThroughVm(&thread, int(step.number));
+        case StepKind::Crash:
+            // A native crash that no handler of the JVM caught: no hook runs.
+            Line(&thread, "crash").number(step.number).write();
+            TerminateProcess(GetCurrentProcess(), UINT(step.number));
+            break;
+        case StepKind::FatalError:
+            fatalErrorThroughVm(&thread);
         }
     }
     return result;

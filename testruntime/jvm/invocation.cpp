@@ -218,6 +218,15 @@ void exitThroughVm(const ThreadState* thread, int code) {
     ExitProcess(UINT(code));
 }
 
+void fatalErrorThroughVm(const ThreadState* thread) {
+    Line(thread, "fatal-error").write();
+    if (vm().abortHook) {
+        Line(thread, "abort-hook").write();
+        vm().abortHook();
+    }
+    ExitProcess(1);
+}
+
 void installConsoleHandler() {
     if (vm().scenario.shutdownHook.empty()) return;
     BOOL ok = SetConsoleCtrlHandler(consoleControl, TRUE);
@@ -365,6 +374,9 @@ jint create(JavaVM** pvm, void** penv, void* args) {
         options.push_back(initArgs->options[i].optionString);
         if (options.back() == "exit" && initArgs->options[i].extraInfo) {
             v.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
+        }
+        if (options.back() == "abort" && initArgs->options[i].extraInfo) {
+            v.abortHook = reinterpret_cast<void(JNICALL*)()>(initArgs->options[i].extraInfo);
         }
     }
     loadScenario(options);

@@ -99,6 +99,16 @@ bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& 
                 error = "wait-event needs an event name and milliseconds: \"" + current + "\"";
                 return false;
             }
+        } else if (word == "crash") {
+            last = true;
+            step.kind = StepKind::Crash;
+            if (!parseNumber(rest, step.number) || step.number < 0 || step.number > 0xFFFFFFFFll) {
+                error = "crash needs a status: \"" + current + "\"";
+                return false;
+            }
+        } else if (word == "fatal-error" && rest.empty()) {
+            last = true;
+            step.kind = StepKind::FatalError;
         } else if (word == "env") {
             step.kind = StepKind::Env;
             step.line = rest;

@@ -9,12 +9,13 @@
 namespace testjvm {
 
 enum class StepKind {
-    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Return, ReturnTrue, ReturnFalse, Throw, Exit
+    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Return, ReturnTrue, ReturnFalse, Throw, Exit, Crash,
+    FatalError
 };
 
 struct Step {
     StepKind kind = StepKind::Return;
-    long long number = 0;   // milliseconds, count or exit code
+    long long number = 0;   // milliseconds, count or exit code (crash: the status)
     long long timeout = 0;  // await-startups, wait-event: milliseconds at most
     std::u16string text;    // throw: the exception's toString
     std::string line;       // print: the line (UTF-8); wait-event: the event's name; env: the variable's

@@ -116,6 +116,7 @@ struct Vm {
     HANDLE startupEvent = nullptr;  // set on every startupPerformed call
     DWORD destroyingThread = 0;
     void(JNICALL* exitHook)(jint) = nullptr;  // the "exit" option's hook, if the launcher passed one
+    void(JNICALL* abortHook)() = nullptr;     // the "abort" option's hook, if the launcher passed one
 };
 
 Vm& vm();
@@ -157,6 +158,9 @@ void runShutdownHooks(const ThreadState* thread);
 // System.exit as the JVM does it: the shutdown hooks, then the launcher's
 // exit hook when it passed one, then the end of the process.
 [[noreturn]] void exitThroughVm(const ThreadState* thread, int code);
+// The JVM's fatal error: the launcher's abort hook when it passed one, then
+// the end of the process with 1, as the JVM ends it on Windows.
+[[noreturn]] void fatalErrorThroughVm(const ThreadState* thread);
 // With a shutdown hook: a console control handler, as the JVM installs one.
 void installConsoleHandler();
 
