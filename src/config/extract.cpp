@@ -7,6 +7,7 @@
 #include "base/scoped_handle.h"
 #include "base/text.h"
 #include "config/launcher_file.h"
+#include "files/paths.h"
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
 #include "format/internal_errors.h"
@@ -76,7 +77,7 @@ int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
     logLine(L"extracting %S (size: %I64d)", path.c_str(), static_cast<long long>(length));
     if (length <= 0) return kExtractDone;
     ScopedHandle output(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(longPathFormW(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output.valid()) fatalMessage(MessageId::internal_error, InternalError::included_file_not_created);
     // The output is closed on every return, so that clean-up at exit can delete a partial file.
     return copyFileData(launcherFile, output.get(), length, true);
@@ -110,7 +111,7 @@ int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
         if (includedNameDirectory(name, directory)) {
             const std::string dirPath = launcherTempDir + "\\" + directory;
             logLine(L"creating directory %S", dirPath.c_str());
-            if (!CreateDirectoryA(dirPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            if (!CreateDirectoryW(longPathFormW(dirPath).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
                 logError(L"failed to create directory %S", dirPath.c_str());
             }
         }

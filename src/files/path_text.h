@@ -1,6 +1,6 @@
 // Path text rules that need no system call: relative test, backslash
 // collapsing, drive-root test, ASCII lower-casing, the absolute entries of a
-// search path.
+// search path, the long-path prefix.
 #pragma once
 #include <string>
 #include <vector>
@@ -74,4 +74,18 @@ std::vector<String> absolutePathEntries(const String& value) {
         start = end + 1;
     }
     return entries;
+}
+
+// The form a full path takes for the wide file functions past MAX_PATH
+// whatever the system's long-path setting: "\\?\" in front of a drive path,
+// "\\?\UNC\" for a share. Anything else (relative, already prefixed, a
+// device) stays as it is. The prefix turns off the functions' own
+// normalisation, so the path must already be full.
+inline std::wstring withLongPathPrefix(const std::wstring& fullPath) {
+    if (fullPath.size() >= 3 && fullPath[1] == L':' && fullPath[2] == L'\\') return L"\\\\?\\" + fullPath;
+    if (fullPath.size() >= 3 && fullPath[0] == L'\\' && fullPath[1] == L'\\' && fullPath[2] != L'?' &&
+        fullPath[2] != L'.') {
+        return L"\\\\?\\UNC" + fullPath.substr(1);
+    }
+    return fullPath;
 }

@@ -118,7 +118,32 @@ const std::wstring& launcherDirAW() {
     return dirAW;
 }
 
+std::wstring longPathFormW(const std::wstring& path) {
+    if (path.size() < kLongPathFromChars) return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (n == 0 || n >= needed) return path;
+    full.resize(n);
+    return withLongPathPrefix(full);
+}
+
+std::wstring longPathFormW(const std::string& narrowPath) { return longPathFormW(fromFileApiNarrow(narrowPath)); }
+
+std::wstring programPathW(const std::string& narrowPath) {
+    const std::wstring longForm = longPathFormW(narrowPath);
+    if (narrowPath.size() < kLongPathFromChars) return longForm;
+    wchar_t shortForm[MAX_PATH + 4];
+    const DWORD n = GetShortPathNameW(longForm.c_str(), shortForm, MAX_PATH + 4);
+    const std::wstring prefix = L"\\\\?\\";
+    if (n == 0 || n >= MAX_PATH + 4 || n - prefix.size() >= MAX_PATH) return longForm;
+    return std::wstring(shortForm + (std::wstring(shortForm, 4) == prefix ? 4 : 0));
+}
+
 bool findFileA(const std::string& path, uint64_t* lastWrite) {
+    // Past the narrow functions' limit only the wide ones find it.
+    if (path.size() >= kLongPathFromChars) return findFileW(fromFileApiNarrow(path), lastWrite);
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
@@ -131,7 +156,7 @@ bool findFileA(const std::string& path, uint64_t* lastWrite) {
 
 bool findFileW(const std::wstring& path, uint64_t* lastWrite) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    HANDLE find = FindFirstFileW(longPathFormW(path).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
     if (lastWrite) {
         *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;

@@ -13,6 +13,19 @@ const std::string& launcherDirA();
 const std::wstring& launcherDirW();
 const std::wstring& launcherDirAW();
 
+// Paths from this length on are handed to the file functions in their long
+// form (a folder's path must leave room for an 8.3 name behind it).
+constexpr size_t kLongPathFromChars = 260 - 12;
+// The path the wide file functions take: as it is below that length, else
+// full and with the long-path prefix. Built paths and the log keep the plain
+// form; only the call gets this one.
+std::wstring longPathFormW(const std::wstring& path);
+std::wstring longPathFormW(const std::string& narrowPath);
+// A program to start: past the limit its short name when it has one below
+// MAX_PATH (not every system starts a program by its long form), else the
+// long form.
+std::wstring programPathW(const std::string& narrowPath);
+
 // True when a find-first search finds an entry; its last-write time is
 // stored through lastWrite when given.
 bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr);

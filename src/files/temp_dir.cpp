@@ -32,8 +32,8 @@ struct NarrowApi {
     static DWORD longPath(const String& path, char* buffer, DWORD size) {
         return GetLongPathNameA(path.c_str(), buffer, size);
     }
-    static BOOL createDirectory(const String& path) { return CreateDirectoryA(path.c_str(), nullptr); }
-    static BOOL removeDirectory(const String& path) { return RemoveDirectoryA(path.c_str()); }
+    static BOOL createDirectory(const String& path) { return CreateDirectoryW(longPathFormW(path).c_str(), nullptr); }
+    static BOOL removeDirectory(const String& path) { return RemoveDirectoryW(longPathFormW(path).c_str()); }
     static bool exists(const String& path) { return fileExistsA(path); }
 };
 
@@ -48,8 +48,8 @@ struct WideApi {
     static DWORD longPath(const String& path, wchar_t* buffer, DWORD size) {
         return GetLongPathNameW(path.c_str(), buffer, size);
     }
-    static BOOL createDirectory(const String& path) { return CreateDirectoryW(path.c_str(), nullptr); }
-    static BOOL removeDirectory(const String& path) { return RemoveDirectoryW(path.c_str()); }
+    static BOOL createDirectory(const String& path) { return CreateDirectoryW(longPathFormW(path).c_str(), nullptr); }
+    static BOOL removeDirectory(const String& path) { return RemoveDirectoryW(longPathFormW(path).c_str()); }
     static bool exists(const String& path) { return fileExistsW(path); }
 };
 
@@ -191,7 +191,7 @@ bool removalRegistered = false;
 void removeLauncherTempDir() {
     if (launcherTempDir.empty()) return;
     emptyDirectory(launcherTempDir, true);
-    RemoveDirectoryA(launcherTempDir.c_str());
+    RemoveDirectoryW(longPathFormW(launcherTempDir).c_str());
 }
 }  // namespace
 
@@ -210,7 +210,7 @@ void createLauncherTempDir() {
         // overflowed (negative from 2038 on).
         launcherTempDir = launcherTempDirName(createTempFileName(), int32_t(uint32_t(uint64_t(time(nullptr)))));
         logLine(L"Temp dir3: %S", launcherTempDir.c_str());
-        if (CreateDirectoryA(launcherTempDir.c_str(), security.attributes())) return;
+        if (CreateDirectoryW(longPathFormW(launcherTempDir).c_str(), security.attributes())) return;
         logLine(L"Could not create dir (%d)", int(GetLastError()));
     }
     if (!security.valid()) logLine(L"Could not create dir (%d)", int(GetLastError()));
@@ -228,12 +228,12 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 void emptyDirectory(const std::string& path, bool recurse) {
     if (path.empty() || path[0] == '.') return;
     logLine(L"emptying %S", path.c_str());
-    WIN32_FIND_DATAA entry;
-    ScopedFind find(FindFirstFileA(joinPath(path, "*.*").c_str(), &entry));
+    WIN32_FIND_DATAW entry;
+    ScopedFind find(FindFirstFileW(longPathFormW(joinPath(path, "*.*")).c_str(), &entry));
     if (!find.valid()) return;
     do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
+        std::string name;
+        if (!toFileApiNarrow(entry.cFileName, name) || name == "." || name == "..") continue;
         std::string child = joinPath(path, name);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             logLine(L"attempting to remove %S (%d)", child.c_str(), recurse ? 1 : 0);
@@ -241,10 +241,10 @@ void emptyDirectory(const std::string& path, bool recurse) {
             // would delete the files of the folder it points to.
             const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (recurse && !link) emptyDirectory(child, false);
-            RemoveDirectoryA(child.c_str());
+            RemoveDirectoryW(longPathFormW(child).c_str());
         } else {
             logLine(L"attempting to delete %S", child.c_str());
-            DeleteFileA(child.c_str());
+            DeleteFileW(longPathFormW(child).c_str());
         }
-    } while (FindNextFileA(find.get(), &entry));
+    } while (FindNextFileW(find.get(), &entry));
 }

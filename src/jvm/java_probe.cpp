@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -53,7 +54,7 @@ std::string guiLauncherPath(const std::string& path) {
 
 // The JAVA_VERSION of a home's release file; false when it is missing, unreadable or holds none.
 bool readReleaseVersion(const std::string& home, std::string& version) {
-    FILE* file = std::fopen((home + "\\release").c_str(), "rb");
+    FILE* file = _wfopen(longPathFormW(home + "\\release").c_str(), L"rb");
     if (file == nullptr) return false;
     std::string text(kReleaseFileMaxBytes, '\0');
     text.resize(std::fread(&text[0], 1, text.size(), file));
@@ -125,16 +126,16 @@ bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string
 
     const std::string outputName = createTempFileName();
     ScopedHandle output(createProbeOutput(outputName));
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     startup.hStdError = output.get();
-    std::vector<char> command(commandLine.begin(), commandLine.end());
-    command.push_back('\0');
+    std::wstring command = fromFileApiNarrow(commandLine);
+    command.push_back(L'\0');
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
-                        nullptr, &startup, &info)) {
+    if (!CreateProcessW(programPathW(path).c_str(), &command[0], nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &info)) {
         logLine(L"Could not create process %S > %S (error %d)", commandLine.c_str(), outputName.c_str(),
                 int(GetLastError()));
         output.reset();

@@ -62,9 +62,9 @@ HMODULE loadVmLibrary(const std::string& dll, const std::string& binDir) {
         reinterpret_cast<void*>(GetProcAddress(kernel, "RemoveDllDirectory")));
     // Systems without the search flags know only the standard order.
     if (add == nullptr || remove == nullptr) return LoadLibraryA(dll.c_str());
-    void* binCookie = add(fromFileApiNarrow(binDir).c_str());
+    void* binCookie = add(longPathFormW(binDir).c_str());
     HMODULE library =
-        LoadLibraryExW(fromFileApiNarrow(dll).c_str(), nullptr,
+        LoadLibraryExW(longPathFormW(dll).c_str(), nullptr,
                        LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 |
                            (binCookie ? LOAD_LIBRARY_SEARCH_USER_DIRS : 0));
     const DWORD error = GetLastError();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/format.h"
@@ -231,12 +232,15 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
     std::vector<std::string> names;
     const std::string dot = !extension.empty() && extension[0] == '.' ? "" : ".";
     const std::string pattern = directory + "\\*" + dot + extension;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(longPathFormW(pattern).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(entry.cFileName);
-    } while (FindNextFileA(find, &entry));
+        std::string name;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && toFileApiNarrow(entry.cFileName, name)) {
+            names.push_back(name);
+        }
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
     return names;
 }

@@ -70,7 +70,7 @@ bool isBeingRead(const FileIdentity& identity) {
     return false;
 }
 
-FILE* openForReading(const std::wstring& path) { return _wfopen(path.c_str(), L"rt"); }
+FILE* openForReading(const std::wstring& path) { return _wfopen(longPathFormW(path).c_str(), L"rt"); }
 
 void includeVmOptionsFile(const std::wstring* baseFile, const std::wstring& rest, VmOptionSet& options) {
     const std::wstring name = rest.substr(0, kPathChars - 1);
