@@ -127,9 +127,17 @@ TEST(LongPaths, RuntimeFilesOptionsAndTemporaryFolderPast260Characters) {
 
 // The manifest lets a system with the long-path setting take long paths in
 // every file function, not only in the long form.
-TEST(LongPaths, TheStubsManifestIsLongPathAware) {
-    EXPECT_EQ(checkManifestResource(stubPath(), {"<ws2:longPathAware>true</ws2:longPathAware>"}), "");
-    EXPECT_EQ(checkManifestResource(consoleStubPath(), {"<ws2:longPathAware>true</ws2:longPathAware>"}), "");
+TEST(LongPaths, TheManifestsAreLongPathAware) {
+    const char* const kLongPathAware =
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>";
+    EXPECT_EQ(checkManifestResource(stubPath(), {kLongPathAware}), "");
+    EXPECT_EQ(checkManifestResource(consoleStubPath(), {kLongPathAware}), "");
+    // Also the one the packer writes for another execution level.
+    InstallDir dir;
+    dir.config.resources.executionLevel = plmpack::ExecutionLevel::highestAvailable;
+    dir.config.resources.dpiAwareness = plmpack::DpiAwareness::system;
+    ASSERT_TRUE(dir.pack());
+    EXPECT_EQ(checkManifestResource(dir.exePath(), {kLongPathAware, "level=\"highestAvailable\""}), "");
 }
 
 }  // namespace

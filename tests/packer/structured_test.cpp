@@ -332,3 +332,87 @@ TEST(StructuredDump, WhatTheStructuredFormCannotCarryStaysFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launch features' keys: what they write, what they refuse, and the dump.
+TEST(StructuredLaunchFeatures, KeysWriteTheirBlockValues) {
+    struct Case {
+        const char* toml;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"[java]\nmax_heap_percent = 25\ninitial_heap_percent = 10\nmax_heap_min_mb = 512\nmax_heap_max_mb = 8192\n",
+         {{3200, "25"}, {3201, "10"}, {3202, "512"}, {3203, "8192"}}},
+        {"[application]\nenvironment = { PATH = \"%PATH%;${launcher:sys.launcherDirectory}native\", "
+         "ACME_MODE = \"\", \"a b\" = \"x=y\" }\n",
+         {{3204, "PATH=%PATH%;${launcher:sys.launcherDirectory}native\nACME_MODE=\na b=x=y"}}},
+        {"[application]\napp_user_model_id = \"Acme.Editor\"\n", {{3205, "Acme.Editor"}}},
+        {"[application]\nrestart_exit_codes = [75, 0, 4294967295]\nrestart_on_crash = true\nmax_restarts = 5\n",
+         {{3206, "75,0,4294967295"}, {3207, "1"}, {3208, "5"}}},
+        {"[config]\nenvironment = \"A=1\\nB=2\"\nrestart_exit_codes = \"75\"\nmax_restarts = 0\n",
+         {{3204, "A=1\nB=2"}, {3206, "75"}, {3208, "0"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
+}
+
+TEST(StructuredLaunchFeatures, MistakesAreRefused) {
+    struct Case {
+        const char* toml;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[application]\nenvironment = { \"A=B\" = \"x\" }", "environment variable name 'A=B' must not be empty nor hold '='"},
+        {"[application]\nenvironment = { \"\" = \"x\" }", "environment variable name '' must not be empty"},
+        {"[application]\nenvironment = { A = \"x\\ny\" }", "the value of environment variable A must not hold a line break"},
+        {"[application]\nenvironment = { A = 1 }", "environment variable 'A' in [application] must be a string"},
+        {"[application]\nenvironment = \"A=1\"", "'environment' in [application] must be a table"},
+        {"[config]\nenvironment = \"=1\"", "environment variable name '' must not be empty"},
+        {"[config]\nenvironment = \"A\"", "environment entry 'A' must be NAME=value"},
+        {"[java]\nmax_heap_percent = 0", "'max_heap_percent' in [java] must be a number from 1 to 100"},
+        {"[java]\ninitial_heap_percent = 101", "must be a number from 1 to 100"},
+        {"[java]\nmax_heap_max_mb = \"8g\"", "must be a number from 1 to 2147483647, not a string"},
+        {"[config]\nmax_heap_percent = 200", "a heap share in percent must be a number from 1 to 100"},
+        {"[application]\nrestart_exit_codes = []", "must be a non-empty array of exit codes, such as [75]"},
+        {"[application]\nrestart_exit_codes = [-1]", "must be a number from 0 to 4294967295"},
+        {"[application]\nrestart_exit_codes = 75", "must be a non-empty array"},
+        {"[config]\nrestart_exit_codes = \"75;76\"", "exit code '75;76' must be a number from 0 to 4294967295"},
+        {"[application]\nmax_restarts = 101", "'max_restarts' in [application] must be a number from 0 to 100"},
+        {"[application]\nrestart_on_crash = \"yes\"", "must be true or false"},
+        {"[application]\napp_user_model_id = \"Acme Editor\"", "must be 1 to 128 characters without blanks"},
+        {"[application]\napp_user_model_id = \"\"", "must be 1 to 128 characters"},
+    };
+    for (const Case& c : cases) {
+        LauncherConfig out;
+        std::string error;
+        EXPECT_FALSE(read(c.toml, out, error)) << c.toml;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.toml << "\n" << error;
+    }
+}
+
+TEST(StructuredLaunchFeatures, DumpPrintsThemStructuredAndReadsBackTheSame) {
+    const LauncherConfig c = parse(R"(
+[application]
+environment = { ACME_HOME = "${launcher:sys.launcherDirectory}", "a b" = "%PATH%" }
+app_user_model_id = "Acme.Editor"
+restart_exit_codes = [75, 76]
+restart_on_crash = true
+max_restarts = 2
+[java]
+max_heap_percent = 25
+initial_heap_percent = 5
+max_heap_min_mb = 256
+max_heap_max_mb = 4096
+)");
+    const std::string toml = plmpack::configToToml(c);
+    for (const char* text :
+         {"environment = { ACME_HOME = \"${launcher:sys.launcherDirectory}\", \"a b\" = \"%PATH%\" }\n",
+          "app_user_model_id = \"Acme.Editor\"\n", "restart_exit_codes = [75, 76]\n", "restart_on_crash = true\n",
+          "max_restarts = 2\n", "max_heap_percent = 25\n", "initial_heap_percent = 5\n", "max_heap_min_mb = 256\n",
+          "max_heap_max_mb = 4096\n"})
+        EXPECT_NE(toml.find(text), std::string::npos) << text << "\n---\n" << toml;
+    EXPECT_EQ(toml.find("[config]"), std::string::npos) << toml;
+    EXPECT_EQ(parse(toml), c) << toml;
+}
+
+}  // namespace

@@ -102,6 +102,11 @@ for label, text in [
     ("unknown table", "[aplication]\n"),
     ("flat key of the wrong type", "[config]\napp_type = \"1\"\n"),
     ("embedded file that is no jar", '[application]\nembedded_jars = ["notes.txt"]\n'),
+    ("environment name with '='", '[application]\nenvironment = { "A=B" = "x" }\n'),
+    ("empty environment name", '[application]\nenvironment = { "" = "x" }\n'),
+    ("heap share above 100", '[java]\nmax_heap_percent = 150\n'),
+    ("negative exit code", '[application]\nrestart_exit_codes = [-1]\n'),
+    ("taskbar identity with a blank", '[application]\napp_user_model_id = "Acme Editor"\n'),
 ]:
     check(label, text, valid=False)
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace plmpack::detail {
 
@@ -316,6 +317,92 @@ bool checkPathText(const std::string& what, const std::string& value, std::strin
         return false;
     }
     return true;
+}
+
+bool checkEnvironmentEntry(const std::string& name, const std::string& value, std::string& error) {
+    if (name.empty() || name.find_first_of(std::string("=\n\r\0", 4)) != std::string::npos) {
+        error = "environment variable name '" + name + "' must not be empty nor hold '=', a line break or NUL";
+        return false;
+    }
+    if (value.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) {
+        error = "the value of environment variable " + name + " must not hold a line break or NUL";
+        return false;
+    }
+    return true;
+}
+
+std::string encodeEnvironment(const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::string text;
+    for (const auto& [name, value] : variables) text += (text.empty() ? "" : "\n") + name + "=" + value;
+    return text;
+}
+
+bool decodeEnvironment(const std::string& text, std::vector<std::pair<std::string, std::string>>& variables,
+                       std::string& error) {
+    variables.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            error = "environment entry '" + line + "' must be NAME=value";
+            return false;
+        }
+        variables.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        if (!checkEnvironmentEntry(variables.back().first, variables.back().second, error)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string encodeExitCodes(const std::vector<uint32_t>& codes) {
+    std::string text;
+    for (uint32_t code : codes) text += (text.empty() ? "" : ",") + std::to_string(code);
+    return text;
+}
+
+bool decodeExitCodes(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
+    codes.clear();
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        uint64_t value = 0;
+        bool ok = !piece.empty() && piece.size() <= 10;  // ten digits cannot overflow
+        for (char c : piece) {
+            if (c < '0' || c > '9') ok = false;
+            value = value * 10 + uint64_t(c - '0');
+        }
+        if (!ok || value > 0xFFFFFFFFu) {
+            error = "exit code '" + piece + "' must be a number from 0 to 4294967295";
+            return false;
+        }
+        codes.push_back(uint32_t(value));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool checkIntegerText(const std::string& what, const std::string& text, int64_t min, int64_t max,
+                      std::string& error) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && value >= min && value <= max)
+        return true;
+    error = what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" +
+            text + "'";
+    return false;
+}
+
+bool checkAppUserModelId(const std::string& id, std::string& error) {
+    bool ok = !id.empty() && id.size() <= 128;
+    for (unsigned char c : id) ok = ok && c > 0x20 && c != 0x7F;
+    if (ok) return true;
+    error = "app_user_model_id '" + id + "' must be 1 to 128 characters without blanks, such as \"Acme.Editor\"";
+    return false;
 }
 
 }  // namespace plmpack::detail

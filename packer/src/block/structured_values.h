@@ -3,7 +3,9 @@
 // text logic, shared by the TOML reader, the dump and the build checks.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plmpack::detail {
@@ -63,6 +65,25 @@ std::string describeVersionRange(const std::string& min, const std::string& max)
 bool checkMainClass(const std::string& name, std::string& error);
 // Only http:// and https:// addresses may be opened by the launcher.
 bool checkDownloadUrl(const std::string& url, std::string& error);
+
+// [application] environment, as the block carries it: one "NAME=value" a
+// line. A name is not empty and holds no "="; neither a name nor a value
+// holds a line break or NUL (the block's separators).
+bool checkEnvironmentEntry(const std::string& name, const std::string& value, std::string& error);
+std::string encodeEnvironment(const std::vector<std::pair<std::string, std::string>>& variables);
+bool decodeEnvironment(const std::string& text, std::vector<std::pair<std::string, std::string>>& variables,
+                       std::string& error);
+// Exit codes as the block carries them: decimal, 0 to 4294967295, with commas.
+std::string encodeExitCodes(const std::vector<uint32_t>& codes);
+bool decodeExitCodes(const std::string& text, std::vector<uint32_t>& codes, std::string& error);
+// An integer value's text within [min, max] (the launcher reads such keys as ints).
+bool checkIntegerText(const std::string& what, const std::string& text, int64_t min, int64_t max,
+                      std::string& error);
+// The taskbar identity: 1 to 128 characters without blanks or control
+// characters, as the shell takes it ("Acme.Editor").
+bool checkAppUserModelId(const std::string& id, std::string& error);
+// The most restarts max_restarts may ask for within a minute.
+constexpr int64_t kMaxRestartsLimit = 100;
 
 // The closest of `known` to a misspelt `name`, or "" when none is close.
 std::string nearestName(const std::string& name, const std::vector<std::string>& known);

@@ -1,4 +1,4 @@
-// The manifest the packer writes: supported systems, execution level, DPI awareness.
+// The manifest the packer writes: supported systems, execution level, DPI awareness, long paths.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -75,21 +75,26 @@ std::string manifestText(ExecutionLevel level, DpiAwareness dpi, uint16_t machin
         "      <supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>\n"
         "    </application>\n"
         "  </compatibility>\n";
+    text +=
+        "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
+        "    <windowsSettings>\n";
     if (dpi != DpiAwareness::unaware) {
         // dpiAware for systems before Windows 10 1607, dpiAwareness after it.
-        text +=
-            "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
-            "    <windowsSettings>\n"
-            "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">";
+        text += "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">";
         text += dpi == DpiAwareness::perMonitorV2 ? "true/pm" : "true";
         text += "</dpiAware>\n";
         if (dpi == DpiAwareness::perMonitorV2)
             text +=
                 "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
                 "PerMonitorV2, PerMonitor</dpiAwareness>\n";
-        text += "    </windowsSettings>\n  </application>\n";
     }
-    text += "</assembly>\n";
+    // Every manifest: the launcher takes paths past 260 characters, and with
+    // the system's long-path setting so do the functions it calls plainly.
+    text +=
+        "      <longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>\n"
+        "    </windowsSettings>\n"
+        "  </application>\n"
+        "</assembly>\n";
     return text;
 }
 

@@ -15,11 +15,61 @@ namespace plmpack::toml_detail {
 
 const std::vector<std::string> applicationKeys = {
     "name", "main_class", "kind", "class_path", "vm_options", "arguments", "working_directory",
-    "vmoptions_file", "single_instance", "console_option", "embedded_jars", "runtime_jar", "version"};
+    "vmoptions_file", "single_instance", "console_option", "embedded_jars", "runtime_jar", "version",
+    "environment", "app_user_model_id", "restart_exit_codes", "restart_on_crash", "max_restarts"};
 
 const BoolKey applicationSwitches[] = {{"vmoptions_file", ConfigKey::read_vmoptions_file},
                                        {"single_instance", ConfigKey::single_instance},
-                                       {"console_option", ConfigKey::accept_console_option}};
+                                       {"console_option", ConfigKey::accept_console_option},
+                                       {"restart_on_crash", ConfigKey::restart_on_crash}};
+
+// environment = { NAME = "value", ... }, in the order written (the launcher
+// sets them in that order, so a value can name a variable set before it).
+bool readEnvironment(const toml::node& v, std::string& out, std::string& error) {
+    const toml::table* table = v.as_table();
+    const std::string what = quoted("application", "environment");
+    if (!table) {
+        error = where(v) + what + " must be a table, such as { ACME_HOME = \"${launcher:sys.launcherDirectory}\" }";
+        return false;
+    }
+    std::vector<std::pair<const toml::node*, std::string>> written;
+    for (auto&& [name, value] : *table) written.emplace_back(&value, std::string(name.str()));
+    std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) {
+        const auto& x = a.first->source().begin;
+        const auto& y = b.first->source().begin;
+        return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    std::vector<std::pair<std::string, std::string>> variables;
+    for (const auto& [value, name] : written) {
+        std::string text;
+        if (!stringOf(*value, "environment variable '" + name + "' in [application]", text, error)) return false;
+        if (!detail::checkEnvironmentEntry(name, text, error)) {
+            error = where(*value) + what + ": " + error;
+            return false;
+        }
+        variables.emplace_back(name, text);
+    }
+    out = detail::encodeEnvironment(variables);
+    return true;
+}
+
+// restart_exit_codes = [75, ...]
+bool readExitCodes(const toml::node& v, std::string& out, std::string& error) {
+    const toml::array* array = v.as_array();
+    const std::string what = quoted("application", "restart_exit_codes");
+    if (!array || array->empty()) {
+        error = where(v) + what + " must be a non-empty array of exit codes, such as [75]";
+        return false;
+    }
+    std::vector<uint32_t> codes;
+    for (const toml::node& item : *array) {
+        std::string text;
+        if (!integerOf(item, "each item of " + what, 0, 0xFFFFFFFFll, text, error)) return false;
+        codes.push_back(uint32_t(std::stoull(text)));
+    }
+    out = detail::encodeExitCodes(codes);
+    return true;
+}
 
 bool readClassPath(const toml::node& v, std::string& out, std::string& error) {
     const toml::array* array = v.as_array();
@@ -152,6 +202,22 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
                 return false;
             }
             continue;
+        } else if (key == "environment") {
+            if (!readEnvironment(v, text, error)) return false;
+            id = ConfigKey::environment;
+        } else if (key == "app_user_model_id") {
+            if (!stringOf(v, what, text, error)) return false;
+            if (!detail::checkAppUserModelId(text, error)) {
+                error = where(v) + error;
+                return false;
+            }
+            id = ConfigKey::app_user_model_id;
+        } else if (key == "restart_exit_codes") {
+            if (!readExitCodes(v, text, error)) return false;
+            id = ConfigKey::restart_exit_codes;
+        } else if (key == "max_restarts") {
+            if (!integerOf(v, what, 0, detail::kMaxRestartsLimit, text, error)) return false;
+            id = ConfigKey::max_restarts;
         } else if (key == "version") {
             uint64_t number;
             if (!stringOf(v, what, extras.version, error)) return false;

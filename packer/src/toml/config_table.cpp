@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@ const std::pair<int, const char*> listKeys[] = {
     {ConfigKey::vm_options, "[application] vm_options = [...]"},
     {ConfigKey::main_arguments, "[application] arguments = [...]"},
     {ConfigKey::jvm_search_sequence, "[java] search = [...]"},
+    {ConfigKey::restart_exit_codes, "[application] restart_exit_codes = [...]"},
 };
 
 bool configValue(const KeyInfo& key, const toml::node& v, std::string& out, std::string& error) {
@@ -84,6 +86,24 @@ bool checkKnownValue(int id, const std::string& value, std::string& error) {
             if (value == "e" || value == "i") return true;
             error = "product kind '" + value + "' must be \"e\" (an application) or \"i\" (an installer)";
             return false;
+        case ConfigKey::environment: {
+            std::vector<std::pair<std::string, std::string>> variables;
+            return detail::decodeEnvironment(value, variables, error);
+        }
+        case ConfigKey::restart_exit_codes: {
+            std::vector<uint32_t> codes;
+            return detail::decodeExitCodes(value, codes, error);
+        }
+        case ConfigKey::max_heap_percent:
+        case ConfigKey::initial_heap_percent:
+            return detail::checkIntegerText("a heap share in percent", value, 1, 100, error);
+        case ConfigKey::max_heap_min_mb:
+        case ConfigKey::max_heap_max_mb:
+            return detail::checkIntegerText("a heap size in MB", value, 1, INT32_MAX, error);
+        case ConfigKey::max_restarts:
+            return detail::checkIntegerText("max_restarts", value, 0, detail::kMaxRestartsLimit, error);
+        case ConfigKey::app_user_model_id:
+            return detail::checkAppUserModelId(value, error);
         case ConfigKey::error_log_file:
         case ConfigKey::output_log_file:
         case ConfigKey::working_directory:

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -13,8 +15,22 @@
 
 namespace plmpack::toml_detail {
 
-const std::vector<std::string> javaKeys = {"min_version", "max_version", "search", "jdk_required",
-                                           "allow_prerelease", "download_url"};
+const std::vector<std::string> javaKeys = {"min_version",     "max_version",          "search",
+                                           "jdk_required",    "allow_prerelease",     "download_url",
+                                           "max_heap_percent", "initial_heap_percent", "max_heap_min_mb",
+                                           "max_heap_max_mb"};
+
+// The heap as a share of the physical memory: key, id, smallest and largest value.
+struct HeapKey {
+    const char* name;
+    int id;
+    int64_t min;
+    int64_t max;
+};
+const HeapKey heapKeys[] = {{"max_heap_percent", ConfigKey::max_heap_percent, 1, 100},
+                            {"initial_heap_percent", ConfigKey::initial_heap_percent, 1, 100},
+                            {"max_heap_min_mb", ConfigKey::max_heap_min_mb, 1, INT32_MAX},
+                            {"max_heap_max_mb", ConfigKey::max_heap_max_mb, 1, INT32_MAX}};
 
 const BoolKey javaSwitches[] = {{"jdk_required", ConfigKey::jdk_required},
                                 {"allow_prerelease", ConfigKey::allow_prerelease}};
@@ -99,6 +115,11 @@ bool readJavaTable(const toml::node& node, Collector& entries, std::string& erro
                 return false;
             }
             id = ConfigKey::download_url;
+        } else if (const HeapKey* heap = std::find_if(std::begin(heapKeys), std::end(heapKeys),
+                                                       [&](const HeapKey& h) { return key == h.name; });
+                   heap != std::end(heapKeys)) {
+            if (!integerOf(v, what, heap->min, heap->max, text, error)) return false;
+            id = heap->id;
         } else {
             const BoolKey* b = findSwitch(javaSwitches, key);
             if (b) {

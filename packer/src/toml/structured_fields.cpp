@@ -45,6 +45,18 @@ bool readSwitch(const BoolKey& key, const toml::node& v, const std::string& what
     return true;
 }
 
+bool integerOf(const toml::node& v, const std::string& what, int64_t min, int64_t max, std::string& out,
+               std::string& error) {
+    auto i = v.as_integer();
+    if (i && i->get() >= min && i->get() <= max) {
+        out = std::to_string(i->get());
+        return true;
+    }
+    error = where(v) + what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max) +
+            (i ? "" : ", not " + typeName(v));
+    return false;
+}
+
 bool pathOf(const toml::node& v, const std::string& what, std::string& out, std::string& error) {
     if (!stringOf(v, what, out, error)) return false;
     if (out.empty()) {

@@ -163,6 +163,9 @@ bool boolOf(const toml::node& v, const std::string& what, bool& out, std::string
 bool readSwitch(const BoolKey& key, const toml::node& v, const std::string& what, std::string& text, int& id,
                 std::string& error);
 bool pathOf(const toml::node& v, const std::string& what, std::string& out, std::string& error);
+// An integer within [min, max], as its decimal text.
+bool integerOf(const toml::node& v, const std::string& what, int64_t min, int64_t max, std::string& out,
+               std::string& error);
 bool stringArray(const toml::node& v, const std::string& what, std::vector<std::string>& out,
                  std::string& error);
 bool tableEntry(const toml::node& item, const std::string& what,

@@ -129,7 +129,38 @@ std::string structuredValue(int id, const std::string& value) {
         case ConfigKey::accept_console_option:
         case ConfigKey::jdk_required:
         case ConfigKey::allow_prerelease:
+        case ConfigKey::restart_on_crash:
             return value == "1" ? "true" : value == "0" ? "false" : "";
+        case ConfigKey::app_user_model_id:
+            return tomlString(value);
+        case ConfigKey::max_restarts:
+        case ConfigKey::max_heap_percent:
+        case ConfigKey::initial_heap_percent:
+        case ConfigKey::max_heap_min_mb:
+        case ConfigKey::max_heap_max_mb:
+            return value;  // checked above: a plain decimal number
+        case ConfigKey::restart_exit_codes: {
+            std::vector<uint32_t> codes;
+            detail::decodeExitCodes(value, codes, error);
+            if (codes.empty() || detail::encodeExitCodes(codes) != value) return "";
+            std::vector<std::string> shown;
+            for (uint32_t code : codes) shown.push_back(std::to_string(code));
+            return tomlArray(shown);
+        }
+        case ConfigKey::environment: {
+            std::vector<std::pair<std::string, std::string>> variables;
+            detail::decodeEnvironment(value, variables, error);
+            if (variables.empty()) return "";
+            std::string table = "{ ";
+            for (size_t i = 0; i < variables.size(); ++i) {
+                const std::string& name = variables[i].first;
+                const bool bare = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                    return std::isalnum(c) || c == '_' || c == '-';
+                });
+                table += (i ? ", " : "") + (bare ? name : tomlString(name)) + " = " + tomlString(variables[i].second);
+            }
+            return table + " }";
+        }
         case ConfigKey::vm_options:
         case ConfigKey::main_arguments: {
             const std::vector<std::string> items = detail::splitOptionLine(value);
@@ -203,12 +234,21 @@ const StructuredKey structuredKeys[] = {
     {"application", "vmoptions_file", ConfigKey::read_vmoptions_file},
     {"application", "single_instance", ConfigKey::single_instance},
     {"application", "console_option", ConfigKey::accept_console_option},
+    {"application", "environment", ConfigKey::environment},
+    {"application", "app_user_model_id", ConfigKey::app_user_model_id},
+    {"application", "restart_exit_codes", ConfigKey::restart_exit_codes},
+    {"application", "restart_on_crash", ConfigKey::restart_on_crash},
+    {"application", "max_restarts", ConfigKey::max_restarts},
     {"java", "min_version", ConfigKey::min_java_version},
     {"java", "max_version", ConfigKey::max_java_version},
     {"java", "search", ConfigKey::jvm_search_sequence},
     {"java", "jdk_required", ConfigKey::jdk_required},
     {"java", "allow_prerelease", ConfigKey::allow_prerelease},
     {"java", "download_url", ConfigKey::download_url},
+    {"java", "max_heap_percent", ConfigKey::max_heap_percent},
+    {"java", "initial_heap_percent", ConfigKey::initial_heap_percent},
+    {"java", "max_heap_min_mb", ConfigKey::max_heap_min_mb},
+    {"java", "max_heap_max_mb", ConfigKey::max_heap_max_mb},
 };
 
 // [application] and [java] for the entries they can carry; those ids go into `shown`.
