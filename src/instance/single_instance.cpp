@@ -128,8 +128,7 @@ void releaseSingleInstance() {
     // The listener waits in a read of its mailslot: cancelled, it ends and
     // closes the mailslot.
     CancelSynchronousIo(listenerThread);
-    const DWORD waited = WaitForSingleObject(listenerThread, kListenerEndMs);
-    logLine(L"instance released %d", int(waited));
+    WaitForSingleObject(listenerThread, kListenerEndMs);
     CloseHandle(listenerThread);
     listenerThread = nullptr;
 }

@@ -11,8 +11,13 @@ uint64_t shareMb(uint64_t physicalBytes, int percent) {
     return mb == 0 ? 1 : mb;
 }
 
-// "-Xmx<N>m" or "-Xms<N>m".
-std::string sizeOption(char kind, uint64_t mb) { return std::string("-Xm") + kind + std::to_string(mb) + 'm'; }
+// "-Xmx<N>m" or "-Xms<N>m"; N in 32 bits (4 PB of memory) keeps the number
+// conversion the launcher has already.
+std::string sizeOption(char kind, uint64_t mb) {
+    std::string option = "-Xm?";
+    option[3] = kind;
+    return option + std::to_string(unsigned(mb < 0xFFFFFFFFu ? mb : 0xFFFFFFFFu)) + "m";
+}
 
 bool validPercent(int percent) { return percent >= 1 && percent <= 100; }
 

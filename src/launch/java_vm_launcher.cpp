@@ -139,7 +139,6 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
         entries[filled].optionString = kAbortHookOption;
         entries[filled].extraInfo = abortHook;
         ++filled;
-        logLine(L"abort hook passed to the JVM");
     }
     JavaVMInitArgs initArgs;
     initArgs.version = JNI_VERSION_1_2;

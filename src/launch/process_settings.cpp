@@ -28,7 +28,7 @@ void setEnvironmentVariable(const std::wstring& name, std::wstring value) {
     expandVariablesW(value, false, kEnvironmentValueChars);
     value = expandEnvironmentReferences(value);
     if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
-        logError(L"cannot set %s, error %d", name.c_str(), int(GetLastError()));
+        logError(L"environment %s: %d", name.c_str(), int(GetLastError()));
         return;
     }
     // The block is what System.getenv and child processes read; the launcher

@@ -87,7 +87,7 @@ void restartOnEnd(int& exitCode) {
     RestartWindow window;
     for (int count = 1; restartWanted(policy, uint32_t(exitCode)); ++count) {
         if (!window.allow(GetTickCount64(), policy.maxRestarts)) {
-            logLine(L"restart limit %d reached", policy.maxRestarts);
+            logLine(L"restart limit %d", policy.maxRestarts);
             return;
         }
         if (count == 1) releaseSingleInstance();
@@ -95,7 +95,6 @@ void restartOnEnd(int& exitCode) {
         DWORD code = 0;
         if (!startAgain(count, code)) return;
         exitCode = int(code);
-        logLine(L"restart %d ended with %d", count, exitCode);
     }
 }
 
