@@ -134,11 +134,13 @@ std::wstring longPathFormW(const std::string& narrowPath) { return longPathFormW
 std::wstring programPathW(const std::string& narrowPath) {
     const std::wstring longForm = longPathFormW(narrowPath);
     if (narrowPath.size() < kLongPathFromChars) return longForm;
-    wchar_t shortForm[MAX_PATH + 4];
-    const DWORD n = GetShortPathNameW(longForm.c_str(), shortForm, MAX_PATH + 4);
-    const std::wstring prefix = L"\\\\?\\";
-    if (n == 0 || n >= MAX_PATH + 4 || n - prefix.size() >= MAX_PATH) return longForm;
-    return std::wstring(shortForm + (std::wstring(shortForm, 4) == prefix ? 4 : 0));
+    // The short name of the long form keeps the prefix, which goes again.
+    constexpr DWORD kPrefixChars = 4;
+    wchar_t shortForm[kPrefixChars + MAX_PATH] = {0};
+    const DWORD n = GetShortPathNameW(longForm.c_str(), shortForm, kPrefixChars + MAX_PATH);
+    const bool prefixed = longForm.compare(0, kPrefixChars, shortForm, kPrefixChars) == 0;
+    if (!prefixed || n <= kPrefixChars || n >= kPrefixChars + MAX_PATH) return longForm;
+    return std::wstring(shortForm + kPrefixChars, n - kPrefixChars);
 }
 
 bool findFileA(const std::string& path, uint64_t* lastWrite) {
