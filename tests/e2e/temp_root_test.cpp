@@ -242,8 +242,9 @@ TEST(TempRoot, LauncherTempDirIsPrivate) {
 }
 
 // A root in which the unique file fits the platform's path limit for narrow
-// names, but the directory beside it does not: every attempt fails.
-TEST(TempRoot, LauncherTempDirThatCannotBeCreated) {
+// names, but the directory beside it does not: the directory is created in
+// its long form (it used to fail with error 206 and internal error 7).
+TEST(TempRoot, LauncherTempDirPastTheNarrowPathLimit) {
     InstallDir dir;
     dir.config.addIncludedFile("a.jar", {1});
     ASSERT_TRUE(dir.pack());
@@ -257,17 +258,17 @@ TEST(TempRoot, LauncherTempDirThatCannotBeCreated) {
     options.setEnv[L"TEMP"] = withoutSlash(root);
 
     ProcessResult r = dir.run(L"", options);
-    EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_EQ(r.err.substr(0, r.err.find_first_of("\r\n")), "An internal error occurred (error code: 7)");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
     std::vector<std::string> lines = splitLogLines(fileText(root + L"twl_nlog_1.log"));
-    EXPECT_EQ(linesWithPrefix(lines, "Temp dir3: ").size(), 10u);
-    std::vector<std::string> failures = linesWithPrefix(lines, "Could not create dir (");
-    ASSERT_EQ(failures.size(), 10u);
-    EXPECT_EQ(failures[0], "206)");
-    // Nothing to remove at exit, and the ten unique files stay.
-    EXPECT_TRUE(linesWithPrefix(lines, "emptying ").empty());
-    EXPECT_EQ(directoryEntries(root, L"plm*.tmp").size(), 10u);
-    EXPECT_TRUE(directoryEntries(root, L"plm*.tmp_dir*").empty());
+    std::vector<std::string> created = linesWithPrefix(lines, "Temp dir3: ");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_GT(created[0].size(), 260u);  // the rest of the line: the directory's path
+    EXPECT_TRUE(linesWithPrefix(lines, "Could not create dir (").empty());
+    // The unique file and the directory beside it, with the extracted file in it.
+    EXPECT_EQ(directoryEntries(root, L"plm*").size(), 2u);
+    const std::vector<std::wstring> dirs = directoryEntries(root, L"plm*.tmp_dir*");
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(directoryEntries(L"\\\\?\\" + root + dirs[0] + L"\\", L"a.jar").size(), 1u);
 }
 
 }  // namespace

@@ -56,3 +56,21 @@ TEST(PathText, AbsoluteSearchPathEntries) {
     for (const auto& c : cases) EXPECT_EQ(absolutePathEntries(std::string(c.value)), c.entries) << c.value;
     EXPECT_EQ(absolutePathEntries(std::wstring(L".;C:\\\u0416;x")), std::vector<std::wstring>{L"C:\\\u0416"});
 }
+
+TEST(PathText, LongPathPrefix) {
+    struct {
+        const wchar_t* path;
+        const wchar_t* longForm;
+    } cases[] = {
+        {L"C:\\apps\\acme\\jre\\bin\\java.exe", L"\\\\?\\C:\\apps\\acme\\jre\\bin\\java.exe"},
+        {L"z:\\x", L"\\\\?\\z:\\x"},
+        {L"\\\\server\\share\\acme", L"\\\\?\\UNC\\server\\share\\acme"},
+        {L"\\\\?\\C:\\already", L"\\\\?\\C:\\already"},
+        {L"\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
+        {L"relative\\path", L"relative\\path"},
+        {L"C:relative", L"C:relative"},
+        {L"\\rooted", L"\\rooted"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withLongPathPrefix(c.path), c.longForm) << std::wstring(c.path).size();
+}
