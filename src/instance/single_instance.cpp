@@ -29,8 +29,8 @@ HANDLE instanceSemaphore = nullptr;
 HANDLE listenerThread = nullptr;
 
 // The error tells whether the name existed (another instance holds it). The
-// handle that marks this instance is never closed: it lives as long as the
-// process.
+// handle that marks this instance lives as long as the process, unless a
+// restart releases it for the new process.
 HANDLE createInstanceSemaphore(const std::string& name, DWORD& error) {
     SetLastError(0);
     HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, name.c_str());

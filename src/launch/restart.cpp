@@ -26,11 +26,11 @@ std::wstring startEnvironment;
 
 constexpr int kCountNameChars = int(sizeof kRestartCountVariable / sizeof(wchar_t)) - 1;
 
-// Digits only; anything else ends the number.
+// Up to six digits; anything else ends the number.
 int restartCountOfThisStart() {
-    wchar_t value[12] = {0};
+    wchar_t value[8] = {0};
     int count = 0;
-    if (GetEnvironmentVariableW(kRestartCountVariable, value, 12) >= 12) return 0;
+    if (GetEnvironmentVariableW(kRestartCountVariable, value, 8) >= 8) return 0;
     for (const wchar_t* c = value; *c >= L'0' && *c <= L'9'; ++c) count = count * 10 + (*c - L'0');
     return count;
 }
@@ -110,7 +110,8 @@ void prepareRestart() {
     policy.exitCodes = getConfigString(ConfigKey::restart_exit_codes);
     policy.onCrash = getConfigInt(ConfigKey::restart_on_crash) != 0;
     if (!policy.configured()) return;
-    if (configValues.find(ConfigKey::max_restarts) != nullptr) policy.maxRestarts = getConfigInt(ConfigKey::max_restarts);
+    // Absent, the key means the default, not 0.
+    if (configValues.find(ConfigKey::max_restarts)) policy.maxRestarts = getConfigInt(ConfigKey::max_restarts);
     const int count = restartCountOfThisStart();
     if (count > 0) {
         // The launcher that started this one decides about the next restart.
