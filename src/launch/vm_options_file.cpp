@@ -11,8 +11,10 @@
 #include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "config/config_text.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
+#include "launch/jvm_text.h"
 
 namespace {
 
@@ -146,9 +148,13 @@ void addVmOptionLine(const std::wstring* baseFile, const std::wstring& line, VmO
         includeVmOptionsFile(baseFile, classified.rest, options);
         return;
     }
-    // Unmappable characters keep the code page's replacement character.
     std::string narrow;
-    toFileApiNarrow(classified.rest, narrow);
+    if (configTextsAreUtf8()) {
+        if (!jvmLineText(classified.kind, classified.rest, options, narrow)) return;
+    } else {
+        // Unmappable characters keep the code page's replacement character.
+        toFileApiNarrow(classified.rest, narrow);
+    }
     storeVmOptionLine(classified.kind, narrow, options);
 }
 
