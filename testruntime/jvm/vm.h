@@ -118,6 +118,7 @@ struct Vm {
     // The value of the last -Dpluma.exactProperties= option, which the
     // launcher classes' main hands to System.setProperty (runtime/README.md).
     std::string exactProperties;
+    void(JNICALL* exitHook)(jint) = nullptr;  // the "exit" option's hook, if the launcher passed one
 };
 
 Vm& vm();
@@ -156,6 +157,9 @@ void printLine(const std::string& line);
 // The scenario's shutdown hook, run at most once, as the JVM runs its hooks
 // on System.exit, at DestroyJavaVM and on a console control event.
 void runShutdownHooks(const ThreadState* thread);
+// System.exit as the JVM does it: the shutdown hooks, then the launcher's
+// exit hook when it passed one, then the end of the process.
+[[noreturn]] void exitThroughVm(const ThreadState* thread, int code);
 // With a shutdown hook: a console control handler, as the JVM installs one.
 void installConsoleHandler();
 
