@@ -72,7 +72,7 @@ struct International {
         dir.write(kGermanW + L".jar", "jar");
         // Windows-1252 bytes: "Grüße" as the user's editor saves it.
         dir.write(L"app.vmoptions", "-Dacme.file.de=Gr\xfc\xdf" "e\r\n-Dacme.file.ru=${ACME_RU}\r\n"
-                                    "-Dacme.file.ja=${ACME_JA}\r\n");
+                                    "-Dacme.file.ja=${ACME_JA}\r\n-classpath/a ${ACME_RU}\\a.jar\r\n");
         if (!dir.pack()) return;
         ProcessOptions options;
         options.setEnv[L"ACME_RU"] = kRussianW;
@@ -130,7 +130,7 @@ TEST(InternationalText, AMarkedBlockArrivesExactly) {
         entries.push_back(classPath.substr(start, end - start));
         start = end + 1;
     }
-    ASSERT_EQ(entries.size(), 4u) << narrow(classPath);
+    ASSERT_EQ(entries.size(), 5u) << narrow(classPath);
     std::vector<std::wstring> longForms;
     for (const std::wstring& entry : entries) {
         EXPECT_EQ(entry.find_first_of(kRussianW + kJapaneseW), std::wstring::npos) << narrow(entry);
@@ -144,6 +144,8 @@ TEST(InternationalText, AMarkedBlockArrivesExactly) {
     std::sort(inFolder.begin(), inFolder.end());
     EXPECT_EQ(scanned, inFolder);
     EXPECT_EQ(entries[3], run.dir.file(kGermanW + L".jar"));
+    // The options file's class-path line, relative to the executable's folder.
+    EXPECT_EQ(longForms[4], run.dir.file(kRussianW + L"\\a.jar"));
 
     const std::vector<std::wstring> args = run.mainArguments();
     ASSERT_EQ(args.size(), 8u);
