@@ -132,7 +132,10 @@ product_name = "Example"
 )"));
     CliResult r = run("build app.toml --stub stub.exe -o app.exe");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    // One line of what was built, nothing on standard error.
+    EXPECT_EQ(r.out, "plmpack: wrote app.exe: console, main class com.example.Main, inside: lib\\a.jar; "
+                     "Java search: .\\jre, JAVA_HOME, vendors, registry\n");
+    EXPECT_EQ(r.err, "");
 
     r = run("verify app.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;

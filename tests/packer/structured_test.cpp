@@ -201,6 +201,7 @@ TEST_F(Build, FillsInWhatAUserExpects) {
                                   {2001, "e"},
                                   {2002, "2"},
                                   {2003, "acme.jar;twlruntime.jar"},
+                                  {3500, "1"},  // the texts are UTF-8
                                   {10123, "1"}}));
     ASSERT_EQ(c.includedFiles.size(), 2u);
     EXPECT_EQ(c.includedFiles[1].content, (std::vector<uint8_t>{'P', 'K', 3, 4, 'r'}));
@@ -220,7 +221,7 @@ TEST_F(Build, FillsInWhatAUserExpects) {
                       c, error))
         << error;
     EXPECT_EQ(c.entries, (Entries{{101, "Acme"}, {107, "0"}, {108, "0"}, {121, "A1a.jar"}, {122, "a.B"},
-                                  {128, "Y;"}, {2001, "i"}}));
+                                  {128, "Y;"}, {2001, "i"}, {3500, "1"}}));
     EXPECT_TRUE(c.includedFiles.empty());
     EXPECT_FALSE(c.resources.version);  // the build replaces the stub's own, see buildFromFiles
 }
