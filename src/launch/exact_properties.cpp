@@ -1,34 +1,23 @@
 #include "launch/exact_properties.h"
 
-namespace {
-
-void appendEncoded(std::string& out, const std::string& utf8) {
+bool appendExactProperty(std::string& list, const std::string& utf8Option) {
+    if (utf8Option.compare(0, 2, "-D") != 0 || utf8Option.size() < 3 || utf8Option[2] == '=') return false;
     static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char byte : utf8) {
-        const bool plain = byte > 0x20 && byte < 0x7F && byte != '%' && byte != '=' && byte != ';';
-        if (plain) {
-            out += char(byte);
+    if (!list.empty()) list += ';';
+    bool nameDone = false;
+    for (size_t i = 2; i < utf8Option.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(utf8Option[i]);
+        if (byte == '=' && !nameDone) {
+            nameDone = true;
+            list += '=';
+        } else if (byte > 0x20 && byte < 0x7F && byte != '%' && byte != '=' && byte != ';') {
+            list += char(byte);
         } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
+            list += '%';
+            list += hex[byte >> 4];
+            list += hex[byte & 0x0F];
         }
     }
-}
-
-}  // namespace
-
-bool splitPropertyOption(const std::wstring& option, std::wstring& name, std::wstring& value) {
-    if (option.size() < 3 || option.compare(0, 2, L"-D") != 0) return false;
-    const size_t equals = option.find(L'=');
-    name = option.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2);
-    value = equals == std::wstring::npos ? std::wstring() : option.substr(equals + 1);
-    return !name.empty();
-}
-
-void appendExactProperty(std::string& list, const std::string& utf8Name, const std::string& utf8Value) {
-    if (!list.empty()) list += ';';
-    appendEncoded(list, utf8Name);
-    list += '=';
-    appendEncoded(list, utf8Value);
+    if (!nameDone) list += '=';
+    return true;
 }

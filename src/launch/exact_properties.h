@@ -7,9 +7,9 @@
 
 constexpr char kExactPropertiesOption[] = "-Dpluma.exactProperties=";
 
-// "-Dname=value" (or "-Dname", an empty value): true with both parts.
-bool splitPropertyOption(const std::wstring& option, std::wstring& name, std::wstring& value);
-// Appends "name=value" to the option's list (";" between entries), the
-// UTF-8 of each part with every byte outside printable ASCII and "%", "=",
-// ";" written as "%XX", so that the text is the same in every code page.
-void appendExactProperty(std::string& list, const std::string& utf8Name, const std::string& utf8Value);
+// Appends the "name=value" of a "-Dname=value" option (UTF-8) to the list,
+// ";" between entries, with every byte outside printable ASCII, "%", ";"
+// and every "=" but the one after the name written as "%XX", so that the
+// text is the same in every code page. False, and nothing appended, for
+// anything but a "-D" option with a name.
+bool appendExactProperty(std::string& list, const std::string& utf8Option);

@@ -231,9 +231,10 @@ void reportLaunchFailure(const std::wstring& mainException) {
     if (mainException.empty() || text.empty()) fatalMessage(MessageId::jvm_not_started, nullptr);
     std::wstring name = getConfigTextW(ConfigKey::app_name, kPathChars);
     if (name.empty()) {
-        // Without a configured name, the executable's as the user sees it.
-        name = getLauncherPathW().substr(getLauncherPathW().find_last_of(L'\\') + 1);
-        if (endsWith(name, L".exe") || endsWith(name, L".EXE")) name.resize(name.size() - 4);
+        // Without a configured name (the packer always writes one), the executable's.
+        const std::wstring& path = getLauncherPathW();
+        name = path.substr(path.find_last_of(L'\\') + 1);
+        name.resize(name.size() > 4 && name[name.size() - 4] == L'.' ? name.size() - 4 : name.size());
     }
     const std::wstring arguments[] = {name, mainException};
     fatalError(substituteMessageArguments(text, arguments, 2));

@@ -42,10 +42,8 @@ bool jvmLineText(VmOptionLineKind kind, const std::wstring& rest, VmOptionSet& o
         return true;
     }
     if (toJvmNarrow(rest, narrow)) return true;
-    std::wstring name, value;
-    if (splitPropertyOption(rest, name, value)) {
+    if (appendExactProperty(options.exactProperties, toCodePage(rest, CP_UTF8))) {
         logLine(L"option %s: the code page cannot hold it, the runtime sets the property", rest.c_str());
-        appendExactProperty(options.exactProperties, toCodePage(name, CP_UTF8), toCodePage(value, CP_UTF8));
         return false;
     }
     logError(L"option %s: the code page cannot hold it", rest.c_str());

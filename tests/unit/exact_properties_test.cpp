@@ -6,37 +6,36 @@
 
 namespace {
 
-TEST(ExactProperties, PropertyOptionsSplitAtTheFirstEquals) {
+TEST(ExactProperties, EachPropertyOptionBecomesAnEntryOfPlainAscii) {
     struct Case {
-        const wchar_t* option;
+        const char* option;  // UTF-8
         bool property;
-        const wchar_t* name;
-        const wchar_t* value;
+        const char* entry;
     } cases[] = {
-        {L"-Dacme.greeting=Gr\u00fc\u00dfe", true, L"acme.greeting", L"Gr\u00fc\u00dfe"},
-        {L"-Da=b=c", true, L"a", L"b=c"},
-        {L"-Dflag", true, L"flag", L""},
-        {L"-Dx=", true, L"x", L""},
-        {L"-D=v", false, L"", L""},
-        {L"-D", false, L"", L""},
-        {L"-Xmx1g", false, L"", L""},
-        {L"-javaagent:C:\\\u65e5\u672c\\a.jar", false, L"", L""},
+        {"-Dacme.ru=\xd0\x9f\xd1\x80\xd0\xb8", true, "acme.ru=%D0%9F%D1%80%D0%B8"},  // "При"
+        {"-Dacme.ja=\xe6\x97\xa5\xe6\x9c\xac", true, "acme.ja=%E6%97%A5%E6%9C%AC"},  // "日本"
+        // The first "=" ends the name; the others, ";", "%" and blanks are written as bytes.
+        {"-Da=x;y=z% C:\\d", true, "a=x%3By%3Dz%25%20C:\\d"},
+        {"-Dflag", true, "flag="},
+        {"-D\xc3\xa4=", true, "%C3%A4="},
+        {"-D=v", false, ""},
+        {"-D", false, ""},
+        {"-Xmx1g", false, ""},
+        {"-javaagent:C:\\\xe6\x97\xa5\\a.jar", false, ""},
     };
     for (const Case& c : cases) {
-        std::wstring name, value;
-        ASSERT_EQ(splitPropertyOption(c.option, name, value), c.property) << c.property;
-        if (!c.property) continue;
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(value, c.value);
+        std::string list;
+        EXPECT_EQ(appendExactProperty(list, c.option), c.property) << c.option;
+        EXPECT_EQ(list, c.entry) << c.option;
     }
 }
 
-TEST(ExactProperties, EntriesArePlainAsciiWhateverTheText) {
+TEST(ExactProperties, EntriesAreSeparatedBySemicolons) {
     std::string list;
-    appendExactProperty(list, "acme.ru", "\xd0\x9f\xd1\x80\xd0\xb8");  // "При"
-    appendExactProperty(list, "acme.ja", "\xe6\x97\xa5\xe6\x9c\xac");  // "日本"
-    appendExactProperty(list, "a=b", "x;y=z% C:\\d");
-    EXPECT_EQ(list, "acme.ru=%D0%9F%D1%80%D0%B8;acme.ja=%E6%97%A5%E6%9C%AC;a%3Db=x%3By%3Dz%25%20C:\\d");
+    ASSERT_TRUE(appendExactProperty(list, "-Da=1"));
+    ASSERT_FALSE(appendExactProperty(list, "-Xss1m"));
+    ASSERT_TRUE(appendExactProperty(list, "-Db=2"));
+    EXPECT_EQ(list, "a=1;b=2");
 }
 
 }  // namespace
