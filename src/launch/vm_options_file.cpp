@@ -135,8 +135,11 @@ void readVmOptionsFile(const std::wstring* baseFile, VmOptionsFile file, VmOptio
         return;
     }
     ReadingFile reading(identity);
+    // A launcher whose texts are UTF-8 reads its options files as what they
+    // are, text of the code page; older ones widen them byte by byte.
+    const bool ansi = configTextsAreUtf8();
     forEachVmOptionLine(file.handle(), [&](const std::string& line) {
-        std::wstring wide = widenBytes(line);
+        std::wstring wide = ansi ? fromFileApiNarrow(line) : widenBytes(line);
         expandVariablesW(wide, true, kOptionLineChars);
         addVmOptionLine(baseFile, wide, options);
     });

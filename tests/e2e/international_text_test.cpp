@@ -70,8 +70,9 @@ struct International {
         dir.write(kJapaneseW + L"\\" + kGermanW + L".jar", "jar");
         dir.write(kJapaneseW + L"\\" + kRussianW + L".jar", "jar");
         dir.write(kGermanW + L".jar", "jar");
-        // Windows-1252 bytes: "Grüße" as the user's editor saves it.
-        dir.write(L"app.vmoptions", "-Dacme.file.de=Gr\xfc\xdf" "e\r\n-Dacme.file.ru=${ACME_RU}\r\n"
+        // Windows-1252 bytes: "Grüße" and "5 €" as the user's editor saves them.
+        dir.write(L"app.vmoptions", "-Dacme.file.de=Gr\xfc\xdf" "e\r\n-Dacme.file.price=5 \x80\r\n"
+                                    "-Dacme.file.ru=${ACME_RU}\r\n"
                                     "-Dacme.file.ja=${ACME_JA}\r\n-classpath/a ${ACME_RU}\\a.jar\r\n");
         if (!dir.pack()) return;
         ProcessOptions options;
@@ -108,6 +109,7 @@ TEST(InternationalText, AMarkedBlockArrivesExactly) {
     // What the code page holds is an option; the rest the runtime sets.
     EXPECT_TRUE(has(L"-Dacme.de=" + kGermanW));
     EXPECT_TRUE(has(L"-Dacme.file.de=" + kGermanW));
+    EXPECT_TRUE(has(L"-Dacme.file.price=5 \u20ac"));
     EXPECT_TRUE(has(L"-Xss1m"));
     for (const wchar_t* name : {L"-Dacme.ru=", L"-Dacme.ja=", L"-Dacme.both=", L"-Dacme.file.ru=", L"-Dacme.file.ja="}) {
         EXPECT_FALSE(hasOptionStarting(o, name)) << narrow(name);
