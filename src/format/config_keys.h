@@ -67,7 +67,9 @@ enum class ConfigType { Int, Bool, Text };
     X(app_user_model_id, 3205, Text)                              \
     X(restart_exit_codes, 3206, Text)                             \
     X(restart_on_crash, 3207, Bool)                               \
-    X(max_restarts, 3208, Int)
+    X(max_restarts, 3208, Int)                                    \
+    /* new-user texts */                                          \
+    X(utf8_texts, 3500, Bool)
 
 namespace ConfigKey {
 #define LAUNCHER_CONFIG_KEY_CONSTANT(name, id, type) constexpr int name = id;

@@ -7,6 +7,7 @@
 
 #include "base/config_store.h"
 #include "base/log.h"
+#include "config/config_text.h"
 #include "files/expand_variables.h"
 #include "format/config_keys.h"
 #include "launch/process_settings_text.h"
@@ -39,11 +40,11 @@ void setEnvironmentVariable(const std::wstring& name, std::wstring value) {
 }  // namespace
 
 void applyConfiguredEnvironment() {
-    forEachEnvironmentSetting(getConfigStringW(ConfigKey::environment, kConfigBufferBytes), setEnvironmentVariable);
+    forEachEnvironmentSetting(getConfigTextW(ConfigKey::environment, kConfigBufferBytes), setEnvironmentVariable);
 }
 
 void applyAppUserModelId() {
-    const std::wstring id = getConfigStringW(ConfigKey::app_user_model_id, kConfigBufferBytes);
+    const std::wstring id = getConfigTextW(ConfigKey::app_user_model_id, kConfigBufferBytes);
     if (id.empty()) return;
     // Loaded only when configured: no other start pays for the library.
     using SetId = HRESULT(WINAPI*)(PCWSTR);
