@@ -170,6 +170,15 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
         case StepKind::Env:
             printEnvironmentVariable(thread, step.line);
             break;
+        case StepKind::Cwd: {
+            // new File(".").getAbsolutePath() without the dot: the working directory.
+            wchar_t dir[MAX_PATH * 4] = {0};
+            const DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, dir);
+            const std::u16string text(dir, dir + (n < MAX_PATH * 4 ? n : 0));
+            printLine("cwd " + toUtf8(text));
+            Line(&thread, "cwd").text(text).write();
+            break;
+        }
         case StepKind::Return:
             break;
         case StepKind::ReturnTrue:

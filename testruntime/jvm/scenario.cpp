@@ -109,6 +109,8 @@ bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& 
         } else if (word == "fatal-error" && rest.empty()) {
             last = true;
             step.kind = StepKind::FatalError;
+        } else if (word == "cwd" && rest.empty()) {
+            step.kind = StepKind::Cwd;
         } else if (word == "env") {
             step.kind = StepKind::Env;
             step.line = rest;

@@ -9,7 +9,7 @@
 namespace testjvm {
 
 enum class StepKind {
-    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Return, ReturnTrue, ReturnFalse, Throw, Exit, Crash,
+    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Cwd, Return, ReturnTrue, ReturnFalse, Throw, Exit, Crash,
     FatalError
 };
 

@@ -67,7 +67,12 @@ TEST(HeapShares, XmxAndXmsFromThePhysicalMemoryLoseToTheOptionsFile) {
     EXPECT_EQ(heapMax, configured + 1) << narrow(xmx);
     EXPECT_EQ(heapInitial, configured + 2) << narrow(xms);
     EXPECT_EQ(user, configured + 3);
-    EXPECT_TRUE(contains(dir.logLines(), "heap " + narrow(xmx) + " of " + std::to_string(mb) + " MB"));
+    const std::vector<std::string> lines = dir.logLines();
+    EXPECT_TRUE(contains(lines, "heap " + narrow(xmx) + " of " + std::to_string(mb) + " MB"));
+    // The log's option list shows them in the same places.
+    EXPECT_TRUE(contains(lines, "vmoption " + std::to_string(heapMax) + ": " + narrow(xmx)));
+    EXPECT_TRUE(contains(lines, "vmoption " + std::to_string(heapInitial) + ": " + narrow(xms)));
+    EXPECT_TRUE(contains(lines, "vmoption " + std::to_string(user) + ": -Xmx64m"));
 }
 
 TEST(HeapShares, NoneWithoutTheKeys) {
@@ -148,7 +153,8 @@ struct RestartRun {
     std::vector<std::string> log;  // of the first launcher
 };
 
-RestartRun runRestarting(InstallDir& dir, const std::vector<std::string>& scenarios, const std::wstring& args = L"") {
+RestartRun runRestarting(InstallDir& dir, const std::vector<std::string>& scenarios, const std::wstring& args = L"",
+                         const std::wstring& workingDirectory = L"") {
     if (scenarios.size() > 1) dir.config.set(ConfigKey::vm_options, kScenarioPerRestart);
     EXPECT_TRUE(dir.pack());
     TestJvmHome jvm{dir.file(L"jre\\")};
@@ -160,7 +166,9 @@ RestartRun runRestarting(InstallDir& dir, const std::vector<std::string>& scenar
         }
     }
     RestartRun run;
-    run.result = dir.run(args, logOn());
+    ProcessOptions options = logOn();
+    options.workingDirectory = workingDirectory;
+    run.result = dir.run(args, options);
     run.transcript = dir.transcript();
     run.log = dir.logLines(1);
     return run;
@@ -175,14 +183,16 @@ TEST(Restart, ConfiguredCodeRestartsUpToTheLimitAndTheLastCodeIsPassedOn) {
         InstallDir dir;
         dir.config.set(ConfigKey::restart_exit_codes, "3,75");
         if (c.maxRestarts) dir.config.set(ConfigKey::max_restarts, c.maxRestarts);
-        RestartRun run = runRestarting(dir, {"main = env PLUMA_RESTART_COUNT; exit 75"}, L"one \"two words\"");
+        dir.makeDirs(L"work");
+        RestartRun run = runRestarting(dir, {"main = env PLUMA_RESTART_COUNT; cwd; exit 75"}, L"one \"two words\"",
+                                       dir.file(L"work"));
         const std::string name = c.maxRestarts ? c.maxRestarts : "default";
         EXPECT_EQ(run.result.exitCode, 75u) << name << ": " << run.result.err;
         std::vector<std::string> counts;
         std::string printed;
         for (size_t i = 0; i < c.starts; ++i) {
             counts.push_back(std::to_string(i));
-            printed += "PLUMA_RESTART_COUNT=" + std::to_string(i) + "\r\n";
+            printed += "PLUMA_RESTART_COUNT=" + std::to_string(i) + "\r\ncwd " + narrow(dir.file(L"work")) + "\r\n";
         }
         EXPECT_EQ(environmentSeen(run.transcript, u"PLUMA_RESTART_COUNT"), counts) << name;
         // Every start printed through the first launcher's standard output.
