@@ -30,7 +30,8 @@ dist: host win
 	tools/stage-testruntime.sh $(BUILD)/win/bin dist/testruntime
 	@mkdir -p dist/runtime
 	cp $(BUILD)/host/runtime/twlruntime.jar $(BUILD)/win/bin/twlinst.dll dist/runtime/
-	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/"
+	tools/maven.sh $(BUILD)/maven dist
+	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/, maven-repo/ (the Maven plugin)"
 
 test: dist
 	tools/run-tests.sh $(BUILD)

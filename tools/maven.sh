@@ -4,18 +4,19 @@
 # of the build. The plugin jar carries the packer, both stubs and the
 # product runtime from dist/ (make dist first).
 #
-#   tools/maven.sh BUILD dist   the plugin jar, written into dist/maven-repo/
-#   tools/maven.sh BUILD test   unit tests and the integration tests of maven-plugin/src/it
+#   tools/maven.sh OUT dist   the plugin jar, written into dist/maven-repo/
+#   tools/maven.sh OUT test   unit tests and the integration tests of maven-plugin/src/it
+# OUT is the Maven build's folder (build/maven).
 set -e
-build=$1 mode=$2
+out=$1 mode=$2
 cd "$(dirname "$0")/.."
 version=$(cat VERSION)
-out=$PWD/$build/maven
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist/runtime/twlruntime.jar; do
     [ -e "$f" ] || { echo "maven.sh: $f is missing; run make dist first" >&2; exit 1; }
 done
-mkdir -p "$out"
 cat >"$out/settings.xml" <<SETTINGS
 <settings>
   <localRepository>$out/m2</localRepository>
