@@ -24,7 +24,7 @@ for system in windows-x64 linux-x64; do
     cp dist/launcher.exe dist/launcherc.exe "$top/"
     cp dist/runtime/twlruntime.jar dist/runtime/twlinst.dll "$top/runtime/"
     cp README.md "$top/"
-    cp docs/packer.md docs/plmpack.schema.json "$top/docs/"
+    cp docs/packer.md docs/plmpack.schema.json docs/maven.md "$top/docs/"
     cp -r examples/hello "$top/examples/"
     cp "$plugin.jar" "$plugin.pom" "$top/maven/"
     case $system in
