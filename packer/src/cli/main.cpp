@@ -56,6 +56,10 @@ int run(int argc, char** argv) {
                       std::string("Launcher stub executable (default: ") + plmpack::guiStubName +
                           " or, for kind \"console\", " + plmpack::consoleStubName + ", beside plmpack)");
     build->add_option("-o,--output", outPath, "Executable to write")->required();
+    std::vector<std::string> classPathDirs;
+    build->add_option("--class-path-dir", classPathDirs,
+                      "Put every jar of this folder (in name order) at the end of class_path, named relative "
+                      "to the executable's folder; may be given more than once");
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -70,8 +74,11 @@ int run(int argc, char** argv) {
 
     std::string error;
     if (build->parsed()) {
-        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir()}, error)) return fail(error);
-        return 0;
+        std::vector<std::string> notes;
+        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir(), classPathDirs, &notes}, error))
+            return fail(error);
+        for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     std::vector<uint8_t> exe;
     plmpack::Inspection inspection;
