@@ -1,6 +1,6 @@
-// Jars: an entry read from a zip archive (minizip on Linux, zlib's inflate on
-// Windows; this program runs in both builds), the Main-Class of a manifest,
-// and a build that takes its main class from the first jar.
+// Jars: an entry read from a zip archive (by zlib's inflate behind the
+// packer's reader in both builds, and by minizip on Linux), the Main-Class of
+// a manifest, and a build that takes its main class from the first jar.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,17 @@ const char* const kManifest = "META-INF/MANIFEST.MF";
 
 std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// Both back ends answer the same tables.
+const struct Reader {
+    const char* name;
+    ZipEntryRead (*read)(const std::vector<uint8_t>&, const std::string&, std::vector<uint8_t>&, std::string&);
+} readers[] = {
+    {"zlib", plmpack::detail::readZipEntryWithZlib},
+#ifndef _WIN32
+    {"minizip", plmpack::detail::readZipEntryWithMinizip},
+#endif
+};
+
 TEST(ZipEntry, ReadsStoredAndDeflatedEntriesByNameWithoutCase) {
     const std::string text = "Manifest-Version: 1.0\r\nMain-Class: com.acme.Main\r\n\r\n";
     const std::string large(100000, 'x');
@@ -38,11 +49,14 @@ TEST(ZipEntry, ReadsStoredAndDeflatedEntriesByNameWithoutCase) {
         {"last of several", makeZip({{"a/", "", false}, {"a/b.class", "\xca\xfe"}, {kManifest, text}}), kManifest,
          text},
     };
-    for (const auto& c : cases) {
-        std::vector<uint8_t> out;
-        std::string error;
-        EXPECT_EQ(plmpack::detail::readZipEntry(c.zip, c.name, out, error), ZipEntryRead::found) << c.what << error;
-        EXPECT_EQ(std::string(out.begin(), out.end()), c.content) << c.what;
+    for (const Reader& reader : readers) {
+        for (const auto& c : cases) {
+            std::vector<uint8_t> out;
+            std::string error;
+            EXPECT_EQ(reader.read(c.zip, c.name, out, error), ZipEntryRead::found) << reader.name << ": " << c.what
+                                                                                   << error;
+            EXPECT_EQ(std::string(out.begin(), out.end()), c.content) << reader.name << ": " << c.what;
+        }
     }
 }
 
@@ -69,12 +83,14 @@ TEST(ZipEntry, TellsAMissingEntryFromADamagedArchive) {
         {"content that does not match its CRC", badCrc, ZipEntryRead::damaged},
         {"deflated data that does not inflate", badData, ZipEntryRead::damaged},
     };
-    for (const auto& c : cases) {
-        std::vector<uint8_t> out{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'};
-        std::string error;
-        EXPECT_EQ(plmpack::detail::readZipEntry(c.zip, kManifest, out, error), c.result) << c.what;
-        if (c.result == ZipEntryRead::damaged) EXPECT_FALSE(error.empty()) << c.what;
-        EXPECT_EQ(std::string(out.begin(), out.end()), "untouched") << c.what;
+    for (const Reader& reader : readers) {
+        for (const auto& c : cases) {
+            std::vector<uint8_t> out{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'};
+            std::string error;
+            EXPECT_EQ(reader.read(c.zip, kManifest, out, error), c.result) << reader.name << ": " << c.what;
+            if (c.result == ZipEntryRead::damaged) EXPECT_FALSE(error.empty()) << reader.name << ": " << c.what;
+            EXPECT_EQ(std::string(out.begin(), out.end()), "untouched") << reader.name << ": " << c.what;
+        }
     }
 }
 

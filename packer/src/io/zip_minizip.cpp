@@ -53,8 +53,8 @@ struct Archive {
 
 }  // namespace
 
-ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& name, std::vector<uint8_t>& out,
-                          std::string& error) {
+ZipEntryRead readZipEntryWithMinizip(const std::vector<uint8_t>& zip, const std::string& name,
+                                     std::vector<uint8_t>& out, std::string& error) {
     Memory memory{&zip};
     zlib_filefunc64_def functions{memoryOpen, memoryRead, memoryWrite, memoryTell,
                                   memorySeek, memoryClose, memoryError, &memory};
@@ -94,6 +94,11 @@ ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& na
     }
     out = std::move(content);
     return ZipEntryRead::found;
+}
+
+ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& name, std::vector<uint8_t>& out,
+                          std::string& error) {
+    return readZipEntryWithMinizip(zip, name, out, error);
 }
 
 }  // namespace plmpack::detail

@@ -51,8 +51,8 @@ bool inflateRaw(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& name, std::vector<uint8_t>& out,
-                          std::string& error) {
+ZipEntryRead readZipEntryWithZlib(const std::vector<uint8_t>& zip, const std::string& name,
+                                  std::vector<uint8_t>& out, std::string& error) {
     // The end record: the last signature that leaves room for its comment.
     if (zip.size() < kEndSize) return damaged(error, "it is not a zip archive (no central directory)");
     size_t end = zip.size() - kEndSize;
@@ -106,5 +106,12 @@ ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& na
     }
     return ZipEntryRead::missing;
 }
+
+#ifdef _WIN32
+ZipEntryRead readZipEntry(const std::vector<uint8_t>& zip, const std::string& name, std::vector<uint8_t>& out,
+                          std::string& error) {
+    return readZipEntryWithZlib(zip, name, out, error);
+}
+#endif
 
 }  // namespace plmpack::detail
