@@ -20,6 +20,12 @@ assert dumped.contains('file 1.2.3.0, product 1.2.3.0, CompanyName "Example Ltd"
         'FileDescription "A console application packed by the plugin", FileVersion "1.2.3"')
 assert dumped.contains('ProductName "Console App"')
 
+// The packer the plugin carries is of the plugin's own version.
+def pom = new XmlSlurper().parse(new File(basedir, 'pom.xml'))
+def pluginVersion = pom.build.plugins.plugin.find { it.artifactId == 'pluma-maven-plugin' }.version.text()
+def version = ["${basedir}/target/pluma/plmpack", '--version'].execute().text.trim()
+assert version == "plmpack ${pluginVersion}"
+
 def log = new File(basedir, 'build.log').text
 assert log.contains("main class com.example.app.Main, from console-app-1.2.3-SNAPSHOT.jar's manifest")
 
