@@ -64,7 +64,7 @@ ZipEntryRead readZipEntryWithZlib(const std::vector<uint8_t>& zip, const std::st
     const uint32_t count = le(zip, end + 10, 2), size = le(zip, end + 12, 4), offset = le(zip, end + 16, 4);
     if (count == 0xffff || size == 0xffffffff || offset == 0xffffffff)
         return damaged(error, "it is a ZIP64 archive, which is not read here");
-    if (!fits(zip, offset, size) || offset + size > end)
+    if (!fits(zip, offset, size) || size_t(offset) + size > end)
         return damaged(error, "its central directory lies outside the file");
 
     size_t at = offset;
