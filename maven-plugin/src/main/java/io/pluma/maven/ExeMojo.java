@@ -4,6 +4,7 @@ import io.pluma.pack.PackException;
 import io.pluma.pack.PackRequest;
 import io.pluma.pack.Packer;
 import io.pluma.pack.SearchEntry;
+import io.pluma.pack.TomlWriter;
 import java.io.File;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -144,6 +145,9 @@ public class ExeMojo extends AbstractMojo {
         }
         PackRequest request = request();
         if (request.configFile != null) warnIgnored();
+        else if (TomlWriter.versionNumbers(request.projectVersion) == null)
+            getLog().warn("pluma: project.version " + request.projectVersion
+                    + " does not start with a number: the executable gets no version block from the POM");
         try {
             Packer.Result result = Packer.pack(request, line -> getLog().info("plmpack: " + line));
             if (result.toml != null) getLog().info("pluma: configuration " + result.toml);
