@@ -147,7 +147,7 @@ public class ExeMojo extends AbstractMojo {
         if (request.configFile != null) warnIgnored();
         else if (TomlWriter.versionNumbers(request.projectVersion) == null)
             getLog().warn("pluma: project.version " + request.projectVersion
-                    + " does not start with a number: the executable gets no version block from the POM");
+                    + " does not start with a number: the version block keeps the packer's default, 1.0");
         try {
             Packer.Result result = Packer.pack(request, line -> getLog().info("plmpack: " + line));
             if (result.toml != null) getLog().info("pluma: configuration " + result.toml);
