@@ -41,7 +41,9 @@
     X(jvm_damaged_64, 1020,                                                                        \
       L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
       L"an installed 64-bit JDK or JRE.")                                                          \
-    X(download_question, 1021, L"Do you want to open the download page now?")
+    X(download_question, 1021, L"Do you want to open the download page now?")                     \
+    /* new-user messages */                                                                        \
+    X(application_error, 1022, L"{0} stopped because of an error: {1}")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

@@ -37,6 +37,9 @@ struct TomlOptions {
     // Receives what the build decided for the user to see, such as a main
     // class taken from a jar's manifest; may be null.
     std::vector<std::string>* notes = nullptr;
+    // When given: what the configuration says but most likely does not mean
+    // (a vm_options item that holds two options), each naming its line.
+    std::vector<std::string>* warnings = nullptr;
 };
 
 // Parses the configuration file text. Relative include sources are resolved

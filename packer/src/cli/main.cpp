@@ -74,10 +74,15 @@ int run(int argc, char** argv) {
 
     std::string error;
     if (build->parsed()) {
-        std::vector<std::string> notes;
-        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir(), classPathDirs, &notes}, error))
+        std::vector<std::string> notes, warnings;
+        std::string summary;
+        if (!plmpack::buildFromFiles(configPath, outPath,
+                                     {stubPath, packerDir(), classPathDirs, &notes, &warnings, &summary}, error))
             return fail(error);
-        for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());
+        for (const std::string& note : notes) std::printf("plmpack: %s\n", note.c_str());
+        std::printf("plmpack: wrote %s\n", summary.c_str());
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     std::vector<uint8_t> exe;

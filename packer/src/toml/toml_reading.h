@@ -110,6 +110,7 @@ struct StructuredExtras {
     std::string version;                 // [application] version
     std::vector<IncludedFile> embedded;  // embedded_jars
     std::vector<std::string> embeddedJars;  // their paths as written, in order
+    std::vector<std::string> warnings;   // what is written, but most likely not meant
 };
 
 extern const std::vector<std::string> applicationKeys;

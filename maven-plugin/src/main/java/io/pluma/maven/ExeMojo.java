@@ -149,7 +149,7 @@ public class ExeMojo extends AbstractMojo {
             getLog().warn("pluma: project.version " + request.projectVersion
                     + " does not start with a number: the version block keeps the packer's default, 1.0");
         try {
-            Packer.Result result = Packer.pack(request, line -> getLog().info("plmpack: " + line));
+            Packer.Result result = Packer.pack(request, getLog()::info, getLog()::warn);
             if (result.toml != null) getLog().info("pluma: configuration " + result.toml);
             getLog().info("pluma: packed " + result.executable);
             projectHelper.attachArtifact(project, "exe", result.executable.toFile());

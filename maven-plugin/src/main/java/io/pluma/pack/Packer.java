@@ -41,14 +41,19 @@ public final class Packer {
         }
     }
 
-    /** Packs {@code request} with the packer for this system; {@code info} receives what the packer reports. */
-    public static Result pack(PackRequest request, Consumer<String> info) throws PackException {
+    /**
+     * Packs {@code request} with the packer for this system; {@code info} receives the lines the packer
+     * reports on standard output, {@code warning} its warnings of a build that succeeded.
+     */
+    public static Result pack(PackRequest request, Consumer<String> info, Consumer<String> warning)
+            throws PackException {
         Path packer = PackerTools.prepare(request.workDirectory, request.plmpackExecutable,
                 System.getProperty("os.name"), System.getProperty("os.arch"));
-        return pack(request, packer, info);
+        return pack(request, packer, info, warning);
     }
 
-    static Result pack(PackRequest request, Path packer, Consumer<String> info) throws PackException {
+    static Result pack(PackRequest request, Path packer, Consumer<String> info, Consumer<String> warning)
+            throws PackException {
         if (request.jars.isEmpty() || !Files.isRegularFile(request.jars.get(0).file))
             throw new PackException("the project's jar "
                     + (request.jars.isEmpty() ? "" : request.jars.get(0).file + " ")
@@ -88,6 +93,7 @@ public final class Packer {
         for (String line : output.stdout) info.accept(line);
         if (output.exitCode != 0)
             throw new PackException(refusal(output, toml, written));
+        for (String line : output.stderr) warning.accept(line);
         return new Result(exe, toml);
     }
 
