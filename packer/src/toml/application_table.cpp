@@ -209,7 +209,9 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
             if (!pathOf(v, what, text, error)) return false;
             id = ConfigKey::working_directory;
         } else if (key == "embedded_jars") {
-            if (!readEmbeddedJars(v, baseDir, extras.embedded, error)) return false;
+            if (!readEmbeddedJars(v, baseDir, extras.embedded, error) ||
+                !stringArray(v, what, extras.embeddedJars, error))
+                return false;
             continue;
         } else if (key == "runtime_jar") {
             if (v.is_boolean()) {
