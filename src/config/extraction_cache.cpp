@@ -15,8 +15,10 @@ namespace {
 
 std::string folderName;
 // Held for the whole run, without delete sharing: the folder can be neither
-// renamed nor removed (by the clean-up of a newer version) while this run uses it.
+// renamed nor removed (by the clean-up of a newer version) while this run
+// uses it, and its lock file cannot be taken.
 ScopedHandle folderHandle;
+ScopedHandle folderLock;
 
 // The folders of other versions of this application, each only when no run holds it open.
 void removeOtherVersions() {
@@ -29,9 +31,10 @@ void removeOtherVersions() {
         if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entry.cFileName, folderName)) continue;
         const std::string path = joinPath(cacheRoot, entry.cFileName);
         ScopedHandle directory(openOwnedDirectory(path));
-        if (!directory.valid()) continue;
+        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kCacheLockName, false) : nullptr);
+        if (!lock.valid()) continue;  // in use, or not made by the launcher
         logLine(L"old cache %S", path.c_str());
-        removeOwnedDirectory(path, directory, nullptr);
+        removeOwnedDirectory(path, directory, lock, kCacheLockName);
     } while (FindNextFileA(find.get(), &entry));
 }
 
@@ -56,17 +59,15 @@ bool openExtractionCache() {
     if (security.valid()) {
         CreateDirectoryA(cacheRoot.c_str(), security.attributes());
         CreateDirectoryA(folder.c_str(), nullptr);
-        folderHandle.reset(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        folderHandle.reset(openOwnedDirectory(folder));
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    // The folder may not be a link to somewhere else.
-    if (!folderHandle.valid() || !GetFileInformationByHandle(folderHandle.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (folderHandle.valid()) {
+        folderLock.reset(CreateFileA(joinPath(folder, kCacheLockName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+    if (!folderLock.valid()) {
         logLine(L"cache unusable (%d)", int(GetLastError()));
-        folderHandle.reset();
+        abandonExtractionCache();
         return false;
     }
     launcherTempDir = folder;
@@ -103,6 +104,7 @@ void closeExtractionCache(int written, int files) {
 }
 
 void abandonExtractionCache() {
+    folderLock.reset();
     folderHandle.reset();
     launcherTempDir.clear();
     launcherTempDirIsCache = false;

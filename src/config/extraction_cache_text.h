@@ -8,6 +8,10 @@
 
 // The folder below the per-user application data that holds every cache.
 constexpr char kCacheRootName[] = "pluma-cache";
+// The lock file of a cache folder: every run that uses the folder holds it
+// open with read sharing, so that the clean-up of another version, which
+// needs it unshared, leaves a folder in use alone.
+constexpr char kCacheLockName[] = ".plmcache";
 // The last-write time every extracted file gets (2000-01-01 00:00 UTC, in
 // FILETIME units): a file that was written to since has another one, so a
 // later start sees the change from the size and the time alone. The folder

@@ -132,7 +132,7 @@ bool findFileA(const std::string& path, uint64_t* lastWrite, WIN32_FIND_DATAA* f
 
 bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite) {
     WIN32_FIND_DATAA data;
-    if (path.find_first_of("*?") != std::string::npos || !findFileA(path, &lastWrite, &data)) return false;
+    if (!findFileA(path, &lastWrite, &data)) return false;
     size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }

@@ -195,16 +195,16 @@ std::string joinPath(const std::string& dir, const char* name) {
 namespace {
 bool removalRegistered = false;
 // The launcher temporary directory of this run, held open from its creation
-// on: without delete sharing nobody can rename it away and put a link in its
-// place, and a later start sees that the run is still going.
+// on without delete sharing: nobody can rename it away and put a link in its
+// place. Its run marker stays open, unshared, until the end: the lock that
+// tells a later start that this run is still going.
 ScopedHandle launcherTempDirHandle;
+ScopedHandle runMarkerLock;
 
-
-// A directory with files still in use stays, held open until the process
-// ends; a later start removes it.
+// A directory with files still in use stays (its marker too); a later start removes it.
 void removeLauncherTempDir() {
     if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
-    if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, kRunMarkerName)) {
+    if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, runMarkerLock, kRunMarkerName)) {
         launcherTempDir.clear();
     }
 }
@@ -212,57 +212,47 @@ void removeLauncherTempDir() {
 void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
 
 // Removes what earlier runs left in the root: a directory only when its name
-// is a launcher temporary directory's, it holds a run marker (so this
-// launcher made it), and no process holds it open (so its run has ended:
-// a running launcher keeps its directory open until its end).
+// is a launcher temporary directory's and its run marker (so this launcher
+// made it) can be opened exclusively (so its run has ended).
 void removeEndedRuns(const std::string& root) {
     WIN32_FIND_DATAA entry;
     ScopedFind find(FindFirstFileA(joinPath(root, "plm*_dir*").c_str(), &entry));
     if (!find.valid()) return;
     do {
-        std::string marker;
-        RunMarker run;
         const DWORD kind = entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
         if (kind != FILE_ATTRIBUTE_DIRECTORY || !isRunDirectoryName(entry.cFileName)) continue;
         const std::string path = joinPath(root, entry.cFileName);
         ScopedHandle directory(openOwnedDirectory(path));
-        if (!directory.valid()) continue;  // in use, or a link
-        if (!readSmallFile(joinPath(path, kRunMarkerName), kRunMarkerBytes, marker) ||
-            !parseRunMarker(marker, run)) {
-            continue;
+        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kRunMarkerName, false) : nullptr);
+        std::string marker(kRunMarkerBytes + 1, '\0');
+        DWORD got = 0;
+        RunMarker run;
+        if (lock.valid() && ReadFile(lock.get(), &marker[0], DWORD(marker.size()), &got, nullptr)) marker.resize(got);
+        if (!lock.valid() || !parseRunMarker(marker, run)) {
+            continue;  // in use, a link, or not made by the launcher
         }
         logLine(L"ended run %d: %S", int(run.processId), path.c_str());
-        removeOwnedDirectory(path, directory, kRunMarkerName);
+        removeOwnedDirectory(path, directory, lock, kRunMarkerName);
     } while (FindNextFileA(find.get(), &entry));
 }
 
-bool writeRunMarker(const std::string& dir) {
-    const RunMarker run{GetCurrentProcessId()};
-    return writeSmallFile(joinPath(dir, kRunMarkerName), runMarkerBytes(run), CREATE_NEW);
-}
-}  // namespace
-
-bool readSmallFile(const std::string& path, uint32_t limit, std::string& bytes) {
-    // A link is opened as itself, which has no content to read.
-    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    bytes.assign(limit + 1, '\0');
-    DWORD got = 0;
-    if (!file.valid() || !ReadFile(file.get(), &bytes[0], limit + 1, &got, nullptr) || got > limit) return false;
-    bytes.resize(got);
-    return true;
-}
-
-bool writeSmallFile(const std::string& path, const std::string& bytes, DWORD creation) {
-    ScopedHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool writeRunMarker() {
+    runMarkerLock.reset(openDirectoryLock(launcherTempDir, kRunMarkerName, true));
+    const std::string bytes = runMarkerBytes(RunMarker{GetCurrentProcessId()});
     DWORD written = 0;
-    return file.valid() && WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+    return runMarkerLock.valid() &&
+           WriteFile(runMarkerLock.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
            written == bytes.size();
 }
 
+bool deleteThrough(HANDLE object) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(object, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+}  // namespace
+
 HANDLE openOwnedDirectory(const std::string& path) {
-    HANDLE directory = CreateFileA(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    HANDLE directory = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (directory == INVALID_HANDLE_VALUE) return nullptr;
@@ -275,35 +265,42 @@ HANDLE openOwnedDirectory(const std::string& path) {
     return nullptr;
 }
 
-bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, const char* marker) {
-    // Whatever may have happened to the path meanwhile, the handle still
-    // names the directory that was made; a link in its place is never emptied.
+HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create) {
+    // A link is opened as itself, which has no content and is not the lock.
+    HANDLE lock = CreateFileA(joinPath(directory, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                              create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return lock == INVALID_HANDLE_VALUE ? nullptr : lock;
+}
+
+bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
+                          const char* lockName) {
     BY_HANDLE_FILE_INFORMATION held, named;
-    ScopedHandle again(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!GetFileInformationByHandle(directory.get(), &held) || !again.valid() ||
-        !GetFileInformationByHandle(again.get(), &named) ||
-        ((held.dwFileAttributes | named.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        held.dwVolumeSerialNumber != named.dwVolumeSerialNumber || held.nFileIndexHigh != named.nFileIndexHigh ||
-        held.nFileIndexLow != named.nFileIndexLow) {
-        logError(L"%S replaced, kept", path.c_str());
-        return false;
-    }
-    again.reset();
-    const int left = emptyDirectory(path, true, marker);
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (left == 0 && marker) DeleteFileA(joinPath(path, marker).c_str());
-    if (left != 0 || !SetFileInformationByHandle(directory.get(), FileDispositionInfo, &disposition,
-                                                 sizeof disposition)) {
+    if (!GetFileInformationByHandle(directory.get(), &held)) return false;
+    // The held directory cannot be renamed, so the path still names it while it is emptied.
+    const int left = emptyDirectory(path, true, lockName);
+    if (left != 0 || !deleteThrough(lock.get())) {
         logLine(L"%S kept, %d in use", path.c_str(), left);
         return false;
     }
+    lock.reset();
     directory.reset();
+    // Deleted through a handle of its own, once it is clear that the path
+    // still names the directory that was held, and no link put there.
+    ScopedHandle empty(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr));
+    if (!empty.valid() || !GetFileInformationByHandle(empty.get(), &named) ||
+        held.dwVolumeSerialNumber != named.dwVolumeSerialNumber || held.nFileIndexHigh != named.nFileIndexHigh ||
+        held.nFileIndexLow != named.nFileIndexLow || (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !deleteThrough(empty.get())) {
+        logError(L"%S replaced or in use, kept", path.c_str());
+        return false;
+    }
+    empty.reset();
     // A launcher temporary directory's unique file, when it is still the empty file the platform made.
     const std::string tempFile = path.substr(0, path.rfind("_dir"));
     uint64_t size = 1, lastWrite = 0;
-    if (marker == kRunMarkerName && plainFileStateA(tempFile, size, lastWrite) && size == 0) {
+    if (lockName == kRunMarkerName && plainFileStateA(tempFile, size, lastWrite) && size == 0) {
         DeleteFileA(tempFile.c_str());
     }
     logLine(L"removed %S", path.c_str());
@@ -330,7 +327,7 @@ void createLauncherTempDir() {
         logLine(L"Temp dir3: %S", launcherTempDir.c_str());
         if (CreateDirectoryA(launcherTempDir.c_str(), security.attributes())) {
             launcherTempDirHandle.reset(openOwnedDirectory(launcherTempDir));
-            if (launcherTempDirHandle.valid() && (languageRestart || writeRunMarker(launcherTempDir))) return;
+            if (launcherTempDirHandle.valid() && (languageRestart || writeRunMarker())) return;
             launcherTempDirHandle.reset();
             RemoveDirectoryA(launcherTempDir.c_str());
         }

@@ -41,20 +41,20 @@ void createLauncherTempDir();
 // The directory, a backslash unless it ends with one, and the name.
 std::string joinPath(const std::string& dir, const char* name);
 
-// Opens a directory so that it can be deleted through the handle and, while
-// open, not be renamed or deleted by anyone else; null when it is in use that
-// way already, missing, or a link.
+// Opens a directory so that, while open, nobody can rename or delete it;
+// null when it is missing, a link, or in use that way already.
 HANDLE openOwnedDirectory(const std::string& path);
-// Empties the directory opened by openOwnedDirectory and deletes it through
-// the handle, the marker file (the proof of who made it; may be null) last.
-// For a launcher temporary directory (marker kRunMarkerName) the unique file
+// Opens (or, with create, makes) the lock file of a directory the launcher
+// made, unshared: the file that proves who made it and, while open, that it
+// is in use. Null when it is missing, in use, or a link.
+HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create);
+// Empties the directory held by openOwnedDirectory, keeping its lock (held by
+// openDirectoryLock), then deletes the lock and the directory through handles.
+// For a launcher temporary directory (lock kRunMarkerName) the unique file
 // its name was built from goes too, if it is still an empty file. False when
 // entries in use, or a link in the directory's place, kept it.
-bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, const char* marker);
-// The content of a file of at most limit bytes (never through a link); false otherwise.
-bool readSmallFile(const std::string& path, uint32_t limit, std::string& bytes);
-// Writes the bytes to a file made with that creation mode, without sharing.
-bool writeSmallFile(const std::string& path, const std::string& bytes, unsigned long creation);
+bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
+                          const char* lockName);
 
 // Deletes the directory's files and removes its subdirectories (their own
 // files too when recurse is set); an entry named keep stays. Returns how many

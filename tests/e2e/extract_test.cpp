@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "format/config_keys.h"
+#include "support/test_jvm.h"
 #include "support/install_dir.h"
 #include "support/text.h"
 
@@ -89,26 +90,33 @@ TEST(Extract, FilesArriveByteForByte) {
     for (const File& f : files) dir.config.addIncludedFile(f.name, content(f.size, seed++));
     ASSERT_TRUE(dir.pack());
 
-    ProcessResult r = dir.run(L"", withLog());
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-
-    // A normal return leaves the directory and its files for the Java side.
-    TempRootState state = tempRootState(dir);
-    ASSERT_EQ(state.dirs.size(), 1u);
-    ASSERT_EQ(state.files.size(), 1u);
-    EXPECT_EQ(state.dirs[0].rfind(state.files[0] + L"_dir", 0), 0u);
-    EXPECT_EQ(readBytes(dir.tempRoot() + state.files[0]).size(), 0u);
-    const std::wstring tempDir = dir.tempRoot() + state.dirs[0];
-    seed = 1;
-    for (const File& f : files) {
-        std::vector<uint8_t> expected = content(f.size, seed++);
-        std::wstring path = tempDir + L"\\" + widen(f.name);
-        if (f.size == 0) {
-            EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << f.name;
-        } else {
-            EXPECT_TRUE(readBytes(path) == expected) << f.name;
+    // While the program runs, the directory and its unique file are there
+    // with every file's bytes; after its end both are gone.
+    std::wstring tempDir, tempFile;
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        ASSERT_EQ(state.files.size(), 1u);
+        EXPECT_EQ(state.dirs[0].rfind(state.files[0] + L"_dir", 0), 0u);
+        EXPECT_EQ(readBytes(dir.tempRoot() + state.files[0]).size(), 0u);
+        tempDir = dir.tempRoot() + state.dirs[0];
+        tempFile = state.files[0];
+        uint32_t seed = 1;
+        for (const File& f : files) {
+            std::vector<uint8_t> expected = content(f.size, seed++);
+            std::wstring path = tempDir + L"\\" + widen(f.name);
+            if (f.size == 0) {
+                EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << f.name;
+            } else {
+                EXPECT_TRUE(readBytes(path) == expected) << f.name;
+            }
         }
-    }
+    });
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_FALSE(tempDir.empty());
+    TempRootState after = tempRootState(dir);
+    EXPECT_TRUE(after.dirs.empty());
+    EXPECT_TRUE(after.files.empty());
 
     const std::string root = narrow(dir.tempRoot());
     const std::string launcherDir = narrow(tempDir);
@@ -118,7 +126,7 @@ TEST(Extract, FilesArriveByteForByte) {
     const std::vector<std::string> expected = {
         "Included files: 5",
         "tempPath is " + root,
-        "tempFile is " + root + narrow(state.files[0]),
+        "tempFile is " + root + narrow(tempFile),
         "Temp dir3: " + launcherDir,
         "extracting " + launcherDir + "\\empty.bin (size: 0)",
         "extracting " + launcherDir + "\\one.bin (size: 1)",
@@ -169,17 +177,19 @@ TEST(Extract, NamesAndCountDecideWhatIsWritten) {
         std::vector<plmpack::IncludedFile> records = {
             {"1", content(10, 1)}, {"2", content(6001, 2)}, {"3", content(20, 3)}};
         ASSERT_TRUE(packRegion(dir, c.count, c.names, plmpack::encodeIncludedFiles(records)));
-        ProcessResult r = dir.run(L"", withLog());
+        ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+            TempRootState state = tempRootState(dir);
+            ASSERT_EQ(state.dirs.size(), 1u) << c.name;
+            const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
+            for (size_t i = 0; i < c.written.size(); ++i) {
+                EXPECT_TRUE(readBytes(tempDir + widen(c.written[i])) == records[i].content)
+                    << c.name << " " << c.written[i];
+            }
+            for (const char* name : c.absent) {
+                EXPECT_EQ(GetFileAttributesW((tempDir + widen(name)).c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+            }
+        });
         ASSERT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
-        TempRootState state = tempRootState(dir);
-        ASSERT_EQ(state.dirs.size(), 1u) << c.name;
-        const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
-        for (size_t i = 0; i < c.written.size(); ++i) {
-            EXPECT_TRUE(readBytes(tempDir + widen(c.written[i])) == records[i].content) << c.name << " " << c.written[i];
-        }
-        for (const char* name : c.absent) {
-            EXPECT_EQ(GetFileAttributesW((tempDir + widen(name)).c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
-        }
         EXPECT_GE(find(dir.logLines(), "extracting files done"), 0) << c.name;
     }
 }
@@ -246,7 +256,8 @@ TEST(Extract, FailuresRemoveTheLauncherTempDir) {
             EXPECT_GE(find(lines, expected), 0) << c.name << ": " << expected;
         }
         TempRootState state = tempRootState(dir);
-        EXPECT_EQ(state.files.size(), 1u) << c.name;  // the unique file stays in every case
+        // The unique file goes with the directory; a language restart keeps both.
+        EXPECT_EQ(state.files.size(), c.keptDirectory ? 1u : 0u) << c.name;
         if (c.keptDirectory) {
             ASSERT_EQ(state.dirs.size(), 1u) << c.name;
             EXPECT_TRUE(readBytes(widen(launcherDir) + L"\\a.jar") == first) << c.name;
@@ -266,18 +277,19 @@ TEST(Extract, ReservedNamesAreSkipped) {
         {"1", content(10, 1)}, {"2", content(6001, 2)}, {"3", content(20, 3)}, {"4", content(5, 4)},
         {"5", content(7, 5)},  {"6", content(300, 6)},  {"7", content(40, 7)}};
     ASSERT_TRUE(packRegion(dir, "7", names, plmpack::encodeIncludedFiles(records)));
-    ProcessResult r = dir.run(L"", withLog());
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
+        EXPECT_TRUE(readBytes(tempDir + L"ok.jar") == records[5].content);
+        EXPECT_TRUE(readBytes(tempDir + L"lib\\ok.jar") == records[6].content);
+        // Nothing else was written: only the two files, the directory for the second and the run marker.
+        std::vector<std::wstring> entries = directoryEntries(tempDir);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::wstring>{L".plmrun", L"lib", L"ok.jar"}));
+        EXPECT_EQ(directoryEntries(tempDir + L"lib\\"), std::vector<std::wstring>{L"ok.jar"});
+    });
     ASSERT_EQ(r.exitCode, 0u) << r.err;
-    TempRootState state = tempRootState(dir);
-    ASSERT_EQ(state.dirs.size(), 1u);
-    const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
-    EXPECT_TRUE(readBytes(tempDir + L"ok.jar") == records[5].content);
-    EXPECT_TRUE(readBytes(tempDir + L"lib\\ok.jar") == records[6].content);
-    // Nothing else was written: only the two files and the directory for the second.
-    std::vector<std::wstring> entries = directoryEntries(tempDir);
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::wstring>{L"lib", L"ok.jar"}));
-    EXPECT_EQ(directoryEntries(tempDir + L"lib\\"), std::vector<std::wstring>{L"ok.jar"});
     std::vector<std::string> lines = dir.logLines();
     for (const char* name : {"CON", "lib\\nul.jar", "a.", "b ", "Com1.txt"}) {
         EXPECT_GE(find(lines, std::string("ERROR: skipping included file ") + name + ": reserved name"), 0) << name;
@@ -393,6 +405,161 @@ TEST(Extract, CleanUpDoesNotFollowLinks) {
     EXPECT_GE(find(lines, "attempting to remove " + narrow(launcherDir) + "\\planted (1)"), 0);
     EXPECT_LT(find(lines, "emptying " + narrow(launcherDir) + "\\planted"), 0);
     EXPECT_EQ(GetFileAttributesW((launcherDir + L"\\a.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- What runs leave in the temporary root ----
+
+// Every plm* entry of the private temporary root (logs are twl_nlog_*).
+std::vector<std::wstring> leftovers(const InstallDir& dir) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& name : dir.tempEntries()) {
+        if (startsWith(name, L"plm")) out.push_back(name);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::wstring>& names) {
+    std::string out;
+    for (const std::wstring& n : names) out += narrow(n) + " ";
+    return out;
+}
+
+// A run that is ended with TerminateProcess while main waits: its directory
+// (returned, without the root) stays as a killed process leaves it.
+std::wstring killedRun(InstallDir& dir) {
+    std::wstring made;
+    dir.runHeld(L"", ProcessOptions(), [&](RunningProcess& process) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = state.dirs[0];
+        process.kill();
+        process.wait(30000);
+    });
+    return made;
+}
+
+InstallDir& withJar(InstallDir& dir) {
+    dir.config.addIncludedFile("app.jar", content(7000, 9));
+    dir.config.addIncludedFile("lib\\util.jar", content(300, 10));
+    return dir;
+}
+
+// Normal ends, System.exit among them, remove the directory and its unique file.
+TEST(Leftovers, FiveRunsLeaveNothing) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    const TestJvmHome jvm{dir.file(L"jre\\")};
+    for (int run = 0; run < 5; ++run) {
+        const bool exits = run % 2 == 1;
+        ASSERT_TRUE(jvm.writeScenario(exits ? "main = exit 7\n" : "main = return\n"));
+        ProcessResult r = dir.run(L"", withLog());
+        EXPECT_EQ(r.exitCode, exits ? 7u : 0u) << run << r.err;
+        EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << run << ": " << joined(leftovers(dir));
+    }
+    // The log of the last run says how: "removed" with the directory it made.
+    std::vector<std::string> lines = dir.logLines(5);
+    int at = findPrefix(lines, "Temp dir3: ");
+    ASSERT_GE(at, 0);
+    EXPECT_GE(find(lines, "removed " + lines[at].substr(11)), 0);
+}
+
+TEST(Leftovers, AKilledRunsDirectoryIsRemovedByTheNextStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    const std::wstring killed = killedRun(dir);
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(readBytes(dir.tempRoot() + killed + L"\\app.jar") == content(7000, 9));
+
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+    const std::string path = narrow(dir.tempRoot() + killed);
+    std::vector<std::string> lines = dir.logLines();
+    const int removed = find(lines, "removed " + path);
+    EXPECT_GE(removed, 0);
+    // Before the new run made its own directory.
+    EXPECT_LT(removed, findPrefix(lines, "Temp dir3: "));
+}
+
+// A second start in the same temporary root leaves the running one's files alone.
+TEST(Leftovers, ARunningRunsDirectorySurvivesAnotherStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    InstallDir other;  // the same application elsewhere, with a JVM of its own that does not wait
+    ASSERT_TRUE(withJar(other).pack());
+    ProcessOptions sameRoot = withLog();
+    sameRoot.setEnv[L"TMP"] = sameRoot.setEnv[L"TEMP"] = dir.tempRoot().substr(0, dir.tempRoot().size() - 1);
+
+    std::wstring running;
+    ProcessResult first = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        running = dir.tempRoot() + state.dirs[0];
+        ProcessResult second = other.run(L"", sameRoot);
+        EXPECT_EQ(second.exitCode, 0u) << second.err;
+        EXPECT_TRUE(readBytes(running + L"\\app.jar") == content(7000, 9));
+        EXPECT_TRUE(readBytes(running + L"\\lib\\util.jar") == content(300, 10));
+        EXPECT_EQ(tempRootState(dir).dirs, state.dirs);  // the second run's own directory is gone again
+        std::vector<std::string> lines = splitLogLines(dir.logText());
+        EXPECT_LT(find(lines, "removed " + narrow(running)), 0);
+        EXPECT_LT(find(lines, "emptying " + narrow(running)), 0);
+    });
+    EXPECT_EQ(first.exitCode, 0u) << first.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
+// A link planted in a killed run's directory is removed itself; the folder
+// it points to keeps its files.
+TEST(Leftovers, APlantedLinkInALeftoverDirectoryIsNotFollowed) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    dir.makeDir(L"victim");
+    dir.write(L"victim\\document.txt", "keep me");
+    const std::wstring killed = killedRun(dir);
+    ASSERT_FALSE(killed.empty());
+    const std::wstring link = dir.tempRoot() + killed + L"\\planted";
+    const bool planted = makeDirectoryLink(link, dir.file(L"victim"));
+    struct LinkRemoval {
+        std::wstring link;
+        ~LinkRemoval() { removeDirectoryLink(link); }
+    } removeLinkAtExit{link};
+    ASSERT_TRUE(planted) << "no directory link could be made";
+
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    const std::vector<uint8_t> kept = readBytes(dir.file(L"victim\\document.txt"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    std::vector<std::string> lines = dir.logLines();
+    EXPECT_GE(find(lines, "attempting to remove " + narrow(link) + " (1)"), 0);
+    EXPECT_LT(find(lines, "emptying " + narrow(link)), 0);
+    EXPECT_EQ(GetFileAttributesW((dir.tempRoot() + killed + L"\\app.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// As a real JVM holds the jars it opened until the process ends, the clean-up
+// at the end leaves a file in use (and the directory with it); the next
+// start removes both.
+TEST(Leftovers, AFileStillInUseStaysUntilTheNextStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    HANDLE jar = INVALID_HANDLE_VALUE;
+    std::wstring made;
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = dir.tempRoot() + state.dirs[0];
+        jar = CreateFileW((made + L"\\app.jar").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    });
+    ASSERT_NE(jar, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_TRUE(readBytes(made + L"\\app.jar") == content(7000, 9));
+    EXPECT_EQ(GetFileAttributesW((made + L"\\lib\\util.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_GE(find(dir.logLines(), narrow(made) + " kept, 1 in use"), 0);
+    CloseHandle(jar);
+
+    ProcessResult next = dir.run(L"", withLog());
+    EXPECT_EQ(next.exitCode, 0u) << next.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
 }
 
 }  // namespace
