@@ -100,7 +100,8 @@ bool commitCachedFile(const std::string& part, const std::string& path) {
 
 void closeExtractionCache(int written, int files) {
     logLine(L"cache used: %d of %d written", written, files);
-    if (written != 0) removeOtherVersions();
+    // Also at later starts: a folder that was in use when this version came stays only until then.
+    removeOtherVersions();
 }
 
 void abandonExtractionCache() {

@@ -22,8 +22,8 @@ void stampCachedFile(HANDLE file);
 std::string cachePartPath(const std::string& path);
 // Moves the written part into place; false when it could not.
 bool commitCachedFile(const std::string& part, const std::string& path);
-// Logs what was written; when files were, removes the folders of other
-// versions of the application that no run uses.
+// Logs what was written and removes the folders of other versions of the
+// application that no run uses.
 void closeExtractionCache(int written, int files);
 // Gives the cache folder up after a failure (launcherTempDir cleared).
 void abandonExtractionCache();

@@ -562,4 +562,158 @@ TEST(Leftovers, AFileStillInUseStaysUntilTheNextStart) {
     EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
 }
 
+// ---- The extraction cache ----
+
+// A one-file application with the cache: its content version is the seed.
+void useCache(InstallDir& dir, uint32_t seed) {
+    dir.config.set(ConfigKey::app_name, "Cache App");
+    dir.config.set(ConfigKey::extraction, "1");
+    dir.config.set(ConfigKey::vm_options, "-Dtmp=${launcher:sys.tempDir}");
+    dir.config.addIncludedFile("app.jar", content(7000, seed));
+    dir.config.addIncludedFile("lib\\util.jar", content(300, seed + 1));
+    dir.config.set(ConfigKey::included_files_hash, plmpack::includedFilesHash(dir.config.includedFiles));
+}
+
+// Logged, with a private per-user data folder (local\ of `owner`).
+ProcessOptions cacheOptions(const InstallDir& owner) {
+    ProcessOptions options = withLog();
+    owner.makeDirs(L"local");
+    options.setEnv[L"LOCALAPPDATA"] = owner.file(L"local");
+    return options;
+}
+
+std::wstring cacheFolder(const InstallDir& owner, const InstallDir& version) {
+    const std::string* hash = version.config.get(ConfigKey::included_files_hash);
+    return owner.file(L"local\\pluma-cache\\Cache_App-") + widen(hash ? hash->substr(0, 16) : "");
+}
+
+uint64_t lastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool cacheHolds(const std::wstring& folder, uint32_t seed) {
+    return readBytes(folder + L"\\app.jar") == content(7000, seed) &&
+           readBytes(folder + L"\\lib\\util.jar") == content(300, seed + 1);
+}
+
+TEST(ExtractionCache, ASecondStartWritesNoFileAndSaysItUsedTheCache) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    const std::wstring folder = cacheFolder(dir, dir);
+    ProcessResult first = dir.run(L"", cacheOptions(dir));
+    ASSERT_EQ(first.exitCode, 0u) << first.err;
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    EXPECT_GE(find(dir.logLines(1), "cache used: 2 of 2 written"), 0) << dir.logText(1);
+    // The application is told of the cache folder, its jars are the class path, and no per-run folder was made.
+    std::vector<std::wstring> options = dir.transcript().options();
+    for (const std::wstring& expected : {L"-Dpluma.tempDir=" + folder, L"-Dtmp=" + folder}) {
+        EXPECT_NE(std::find(options.begin(), options.end(), expected), options.end()) << narrow(expected);
+    }
+    bool onClassPath = false;
+    for (const std::wstring& o : options)
+        onClassPath = onClassPath || (startsWith(o, L"-Djava.class.path=") && o.find(folder + L"\\app.jar") != o.npos);
+    EXPECT_TRUE(onClassPath);
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+    const uint64_t written = lastWrite(folder + L"\\app.jar");
+
+    ProcessResult second = dir.run(L"", cacheOptions(dir));
+    ASSERT_EQ(second.exitCode, 0u) << second.err;
+    const std::vector<std::string> lines = dir.logLines(2);
+    EXPECT_GE(find(lines, "cache used: 0 of 2 written"), 0) << dir.logText(2);
+    EXPECT_LT(findPrefix(lines, "extracting " + narrow(folder)), 0) << dir.logText(2);
+    EXPECT_EQ(lastWrite(folder + L"\\app.jar"), written);
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    // Only the files and the lock: no part of a temporary name is left.
+    std::vector<std::wstring> entries = directoryEntries(folder + L"\\");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L".plmcache", L"app.jar", L"lib"}));
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>());
+}
+
+TEST(ExtractionCache, ADamagedOrMissingCachedFileIsExtractedAgain) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    const std::wstring folder = cacheFolder(dir, dir);
+    ASSERT_EQ(dir.run(L"", cacheOptions(dir)).exitCode, 0u);
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    } damages[] = {
+        {"same size, other bytes", [&] {
+             std::vector<uint8_t> other = content(7000, 77);
+             ASSERT_TRUE(writeBytes(folder + L"\\app.jar", std::string(other.begin(), other.end())));
+         }},
+        {"cut short", [&] { ASSERT_TRUE(writeBytes(folder + L"\\app.jar", "PK")); }},
+        {"missing", [&] { ASSERT_TRUE(DeleteFileW((folder + L"\\app.jar").c_str())); }},
+    };
+    int log = 1;
+    for (const Damage& d : damages) {
+        d.apply();
+        ProcessResult r = dir.run(L"", cacheOptions(dir));
+        ++log;
+        EXPECT_EQ(r.exitCode, 0u) << d.name << r.err;
+        EXPECT_GE(find(dir.logLines(log), "cache used: 1 of 2 written"), 0) << d.name << dir.logText(log);
+        EXPECT_TRUE(cacheHolds(folder, 1)) << d.name;
+    }
+}
+
+TEST(ExtractionCache, TwoSimultaneousFirstStartsBothRun) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    ASSERT_TRUE(TestJvmHome{dir.file(L"jre\\")}.writeScenario("transcript = transcript-{pid}.txt\n"));
+    ProcessOptions options = dir.options(L"");
+    for (const auto& kv : cacheOptions(dir).setEnv) options.setEnv[kv.first] = kv.second;
+    RunningProcess a, b;
+    ASSERT_TRUE(a.start(dir.exePath(), options));
+    ASSERT_TRUE(b.start(dir.exePath(), options));
+    const unsigned long ids[] = {a.processId(), b.processId()};
+    ProcessResult ra = a.wait(60000), rb = b.wait(60000);
+    EXPECT_EQ(ra.exitCode, 0u) << ra.err;
+    EXPECT_EQ(rb.exitCode, 0u) << rb.err;
+    for (unsigned long id : ids) {
+        Transcript t = Transcript::read(dir.file(L"jre\\bin\\server\\transcript-") + std::to_wstring(id) + L".txt");
+        EXPECT_FALSE(t.calls("main").empty()) << id;
+    }
+    const std::wstring folder = cacheFolder(dir, dir);
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    EXPECT_TRUE(directoryEntries(folder + L"\\", L"*.plmpart*").empty());
+    EXPECT_TRUE(directoryEntries(folder + L"\\lib\\", L"*.plmpart*").empty());
+}
+
+// A new version of the application gets a folder of its own; the old one
+// goes once no run of it uses it any more.
+TEST(ExtractionCache, ANewVersionReplacesTheOldFolder) {
+    InstallDir older, newer;
+    useCache(older, 1);
+    useCache(newer, 5);
+    ASSERT_TRUE(older.pack());
+    ASSERT_TRUE(newer.pack());
+    const std::wstring oldFolder = cacheFolder(older, older), newFolder = cacheFolder(older, newer);
+    ASSERT_NE(oldFolder, newFolder);
+    ASSERT_EQ(older.run(L"", cacheOptions(older)).exitCode, 0u);
+    ASSERT_TRUE(cacheHolds(oldFolder, 1));
+
+    // While the old version runs, its folder stays.
+    ProcessResult held = older.runHeld(L"", cacheOptions(older), [&](RunningProcess&) {
+        ProcessResult r = newer.run(L"", cacheOptions(older));
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_TRUE(cacheHolds(newFolder, 5));
+        EXPECT_TRUE(cacheHolds(oldFolder, 1));
+    });
+    EXPECT_EQ(held.exitCode, 0u) << held.err;
+
+    ProcessResult r = newer.run(L"", cacheOptions(older));
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(GetFileAttributesW(oldFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(cacheHolds(newFolder, 5));
+    const std::vector<std::string> lines = newer.logLines(2);
+    EXPECT_GE(find(lines, "old cache " + narrow(oldFolder)), 0) << newer.logText(2);
+    EXPECT_GE(find(lines, "removed " + narrow(oldFolder)), 0) << newer.logText(2);
+}
+
 }  // namespace
