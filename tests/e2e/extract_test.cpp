@@ -535,6 +535,32 @@ TEST(Leftovers, APlantedLinkInALeftoverDirectoryIsNotFollowed) {
     EXPECT_EQ(GetFileAttributesW((dir.tempRoot() + killed + L"\\app.jar").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The run holds its directory open without delete sharing from its creation
+// on: nobody can rename it away and put a link in its place, which the
+// clean-up would then empty.
+TEST(Leftovers, TheDirectoryOfARunCannotBeRenamedOrRemovedWhileItRuns) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    std::wstring made;
+    ProcessResult r = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = dir.tempRoot() + state.dirs[0];
+        EXPECT_FALSE(MoveFileW(made.c_str(), (made + L"-moved").c_str()));
+        EXPECT_FALSE(RemoveDirectoryW(made.c_str()));
+        // Nor can its marker be opened: a later start sees that the run is going.
+        HANDLE marker = CreateFileW((made + L"\\.plmrun").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(marker, INVALID_HANDLE_VALUE);
+        if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+        EXPECT_TRUE(readBytes(made + L"\\app.jar") == content(7000, 9));
+    });
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(GetFileAttributesW((made + L"-moved").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
 // As a real JVM holds the jars it opened until the process ends, the clean-up
 // at the end leaves a file in use (and the directory with it); the next
 // start removes both.
