@@ -143,17 +143,42 @@ std::wstring programPathW(const std::string& narrowPath) {
     return std::wstring(shortForm + kPrefixChars, n - kPrefixChars);
 }
 
-bool findFileA(const std::string& path, uint64_t* lastWrite) {
-    // Past the narrow functions' limit only the wide ones find it.
-    if (path.size() >= kLongPathFromChars) return findFileW(fromFileApiNarrow(path), lastWrite);
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(path.c_str(), &data);
+// Past the narrow functions' limit only the wide ones find it; the caller's
+// record gets what it reads (attributes, last-write time, size), not the names.
+static bool findLongFileA(const std::string& path, WIN32_FIND_DATAA& data) {
+    WIN32_FIND_DATAW wide;
+    HANDLE find = FindFirstFileW(longPathFormW(path).c_str(), &wide);
     if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    data = WIN32_FIND_DATAA();
+    data.dwFileAttributes = wide.dwFileAttributes;
+    data.ftLastWriteTime = wide.ftLastWriteTime;
+    data.nFileSizeHigh = wide.nFileSizeHigh;
+    data.nFileSizeLow = wide.nFileSizeLow;
+    return true;
+}
+
+bool findFileA(const std::string& path, uint64_t* lastWrite, WIN32_FIND_DATAA* found) {
+    WIN32_FIND_DATAA own;
+    WIN32_FIND_DATAA& data = found ? *found : own;
+    if (path.size() >= kLongPathFromChars) {
+        if (!findLongFileA(path, data)) return false;
+    } else {
+        HANDLE find = FindFirstFileA(path.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        FindClose(find);
+    }
     if (lastWrite) {
         *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     }
-    FindClose(find);
     return true;
+}
+
+bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite) {
+    WIN32_FIND_DATAA data;
+    if (!findFileA(path, &lastWrite, &data)) return false;
+    size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
 bool findFileW(const std::wstring& path, uint64_t* lastWrite) {
@@ -165,6 +190,24 @@ bool findFileW(const std::wstring& path, uint64_t* lastWrite) {
     }
     FindClose(find);
     return true;
+}
+
+FoundEntries::FoundEntries(const std::string& pattern)
+    : find_(FindFirstFileW(longPathFormW(pattern).c_str(), &entry_)) {}
+
+FoundEntries::~FoundEntries() {
+    if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
+}
+
+bool FoundEntries::next() {
+    for (;;) {
+        if (find_ == INVALID_HANDLE_VALUE || (started_ && !FindNextFileW(find_, &entry_))) return false;
+        started_ = true;
+        const std::wstring name = entry_.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (!toFileApiNarrow(name, name_)) name_.clear();
+        return true;
+    }
 }
 
 bool fileExistsA(const std::string& path) { return isDriveRootText(path) || findFileA(path); }

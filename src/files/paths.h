@@ -2,6 +2,8 @@
 // relative paths against the launcher directory or another file, and
 // normalisation. Narrow forms use the file-API code page.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,8 +30,30 @@ std::wstring programPathW(const std::string& narrowPath);
 
 // True when a find-first search finds an entry; its last-write time is
 // stored through lastWrite when given.
-bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr);
+bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr, WIN32_FIND_DATAA* found = nullptr);
+// Size and last-write time of a plain file: false for no file, a directory
+// or a link. The name is a pattern, as for findFileA.
+bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite);
 bool findFileW(const std::wstring& path, uint64_t* lastWrite = nullptr);
+// The entries a find pattern matches, without "." and "..", through the wide
+// functions so that a long path works too. A name the file-API code page
+// cannot hold comes as an empty text.
+class FoundEntries {
+public:
+    explicit FoundEntries(const std::string& pattern);
+    ~FoundEntries();
+    FoundEntries(const FoundEntries&) = delete;
+    FoundEntries& operator=(const FoundEntries&) = delete;
+    bool next();
+    const std::string& name() const { return name_; }
+    DWORD attributes() const { return entry_.dwFileAttributes; }
+
+private:
+    HANDLE find_;
+    bool started_ = false;
+    WIN32_FIND_DATAW entry_;
+    std::string name_;
+};
 bool fileExistsA(const std::string& path);
 bool fileExistsW(const std::wstring& path);
 

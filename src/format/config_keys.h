@@ -68,6 +68,9 @@ enum class ConfigType { Int, Bool, Text };
     X(restart_exit_codes, 3206, Text)                             \
     X(restart_on_crash, 3207, Bool)                               \
     X(max_restarts, 3208, Int)                                    \
+    /* one-file applications: where the included files go */     \
+    X(extraction, 3300, Int)                                      \
+    X(included_files_hash, 3301, Text)                            \
     /* new-user texts */                                          \
     X(utf8_texts, 3500, Bool)
 
@@ -78,4 +81,10 @@ LAUNCHER_CONFIG_KEYS(LAUNCHER_CONFIG_KEY_CONSTANT)
 // Version-specific option lines: prefix at 10201 + 2i, options at 10202 + 2i.
 constexpr int version_option_prefix_base = 10201;
 constexpr int version_option_line_base = 10202;
+}  // namespace ConfigKey
+
+// Values of key 3300: a launcher temporary directory per run, or the per-user extraction cache.
+namespace Extraction {
+constexpr int per_run = 0;
+constexpr int cache = 1;
 }  // namespace ConfigKey

@@ -31,6 +31,8 @@ const SwitchNeed switchNeeds[] = {
     {ConfigKey::activate_running_instance, ConfigKey::single_instance,
      "it works only with single_instance = true"},
     {ConfigKey::global_instance, ConfigKey::single_instance, "it works only with single_instance = true"},
+    {ConfigKey::extraction, ConfigKey::included_file_count,
+     "the cache holds included files: add embedded_jars, [[include]] or the product runtime"},
 };
 
 // An included file that the launcher puts on the class path: a jar or zip
