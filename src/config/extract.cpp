@@ -103,7 +103,7 @@ int cacheRecord(HANDLE launcherFile, const std::string& path, int& written) {
     const std::string part = cachePartPath(path);
     const int code = writeRecordContent(launcherFile, length, part);
     if (code != kExtractDone) {
-        DeleteFileA(part.c_str());
+        DeleteFileW(longPathFormW(part).c_str());
         return code;
     }
     ++written;

@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/limits.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
@@ -23,19 +24,17 @@ ScopedHandle folderLock;
 // The folders of other versions of this application, each only when no run holds it open.
 void removeOtherVersions() {
     const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
-    WIN32_FIND_DATAA entry;
-    ScopedFind find(FindFirstFileA(joinPath(cacheRoot, "*").c_str(), &entry));
-    if (!find.valid()) return;
-    do {
-        const DWORD kind = entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entry.cFileName, folderName)) continue;
-        const std::string path = joinPath(cacheRoot, entry.cFileName);
+    FoundEntries entries(joinPath(cacheRoot, "*"));
+    while (entries.next()) {
+        const DWORD kind = entries.attributes() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entries.name(), folderName)) continue;
+        const std::string path = joinPath(cacheRoot, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
         ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kCacheLockName, false) : nullptr);
         if (!lock.valid()) continue;  // in use, or not made by the launcher
         logLine(L"old cache %S", path.c_str());
         removeOwnedDirectory(path, directory, lock, kCacheLockName);
-    } while (FindNextFileA(find.get(), &entry));
+    }
 }
 
 }  // namespace
@@ -43,10 +42,10 @@ void removeOtherVersions() {
 bool openExtractionCache() {
     const std::string name = cacheFolderName(getConfigString(ConfigKey::app_name, kCacheAppNameChars * 4),
                                              getConfigString(ConfigKey::included_files_hash, 128));
-    wchar_t base[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    std::wstring base(kPathChars, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", &base[0], DWORD(base.size()));
     std::string localData;
-    if (name.empty() || n == 0 || n >= MAX_PATH || !toFileApiNarrow(std::wstring(base, n), localData)) {
+    if (name.empty() || n == 0 || n >= base.size() || !toFileApiNarrow(base.substr(0, n), localData)) {
         return false;
     }
     const std::string cacheRoot = joinPath(localData, kCacheRootName);
@@ -57,13 +56,13 @@ bool openExtractionCache() {
     const std::wstring user = currentUserSid();
     SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
     if (security.valid()) {
-        CreateDirectoryA(cacheRoot.c_str(), security.attributes());
-        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
+        CreateDirectoryW(longPathFormW(folder).c_str(), nullptr);
         folderHandle.reset(openOwnedDirectory(folder));
     }
     if (folderHandle.valid()) {
-        folderLock.reset(CreateFileA(joinPath(folder, kCacheLockName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     }
     if (!folderLock.valid()) {
         logLine(L"cache unusable (%d)", int(GetLastError()));
@@ -92,9 +91,9 @@ std::string cachePartPath(const std::string& path) {
 
 bool commitCachedFile(const std::string& part, const std::string& path) {
     // A concurrent first start may have put the same content there already: replace it.
-    if (MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(longPathFormW(part).c_str(), longPathFormW(path).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     logLine(L"cannot replace %S (%d)", path.c_str(), int(GetLastError()));
-    DeleteFileA(part.c_str());
+    DeleteFileW(longPathFormW(part).c_str());
     return false;
 }
 

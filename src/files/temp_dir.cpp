@@ -194,6 +194,12 @@ std::string joinPath(const std::string& dir, const char* name) {
 
 namespace {
 bool removalRegistered = false;
+
+// A file or directory by the long form of its path; null when it cannot be opened.
+HANDLE openPath(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    HANDLE file = CreateFileW(longPathFormW(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
 // The launcher temporary directory of this run, held open from its creation
 // on without delete sharing: nobody can rename it away and put a link in its
 // place. Its run marker stays open, unshared, until the end: the lock that
@@ -215,13 +221,11 @@ void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
 // is a launcher temporary directory's and its run marker (so this launcher
 // made it) can be opened exclusively (so its run has ended).
 void removeEndedRuns(const std::string& root) {
-    WIN32_FIND_DATAA entry;
-    ScopedFind find(FindFirstFileA(joinPath(root, "plm*_dir*").c_str(), &entry));
-    if (!find.valid()) return;
-    do {
-        const DWORD kind = entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isRunDirectoryName(entry.cFileName)) continue;
-        const std::string path = joinPath(root, entry.cFileName);
+    FoundEntries entries(joinPath(root, "plm*_dir*"));
+    while (entries.next()) {
+        const DWORD kind = entries.attributes() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isRunDirectoryName(entries.name())) continue;
+        const std::string path = joinPath(root, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
         ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kRunMarkerName, false) : nullptr);
         std::string marker(kRunMarkerBytes + 1, '\0');
@@ -233,7 +237,7 @@ void removeEndedRuns(const std::string& root) {
         }
         logLine(L"ended run %d: %S", int(run.processId), path.c_str());
         removeOwnedDirectory(path, directory, lock, kRunMarkerName);
-    } while (FindNextFileA(find.get(), &entry));
+    }
 }
 
 bool writeRunMarker() {
@@ -252,10 +256,10 @@ bool deleteThrough(HANDLE object) {
 }  // namespace
 
 HANDLE openOwnedDirectory(const std::string& path) {
-    HANDLE directory = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE directory = openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!directory) return nullptr;
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if (GetFileInformationByHandle(directory, &info) && (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
@@ -267,9 +271,8 @@ HANDLE openOwnedDirectory(const std::string& path) {
 
 HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create) {
     // A link is opened as itself, which has no content and is not the lock.
-    HANDLE lock = CreateFileA(joinPath(directory, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                              create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    return lock == INVALID_HANDLE_VALUE ? nullptr : lock;
+    return openPath(joinPath(directory, name), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                    create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
@@ -286,9 +289,8 @@ bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, Scop
     directory.reset();
     // Deleted through a handle of its own, once it is clear that the path
     // still names the directory that was held, and no link put there.
-    ScopedHandle empty(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr));
+    ScopedHandle empty(openPath(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!empty.valid() || !GetFileInformationByHandle(empty.get(), &named) ||
         held.dwVolumeSerialNumber != named.dwVolumeSerialNumber || held.nFileIndexHigh != named.nFileIndexHigh ||
         held.nFileIndexLow != named.nFileIndexLow || (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
@@ -301,7 +303,7 @@ bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, Scop
     const std::string tempFile = path.substr(0, path.rfind("_dir"));
     uint64_t size = 1, lastWrite = 0;
     if (lockName == kRunMarkerName && plainFileStateA(tempFile, size, lastWrite) && size == 0) {
-        DeleteFileA(tempFile.c_str());
+        DeleteFileW(longPathFormW(tempFile).c_str());
     }
     logLine(L"removed %S", path.c_str());
     return true;
