@@ -123,6 +123,84 @@ TEST(LongPaths, RuntimeFilesOptionsAndTemporaryFolderPast260Characters) {
     const std::vector<std::string> lines = splitLogLines(log);
     EXPECT_TRUE(contains(lines, "Java version: 17.0.15")) << log;
     EXPECT_TRUE(contains(lines, "Trying to load JVM-DLL from " + lowerJava)) << log;
+    // The launcher's folder and its unique file are removed at the end, in the long form too.
+    EXPECT_TRUE(directoryEntries(tempRoot + L"\\", L"plm*").empty());
+}
+
+bool existsLong(const std::wstring& path) {
+    return GetFileAttributesW(longForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A killed run's folder in a temporary root of about 240 characters is
+// removed by the next start, which itself leaves nothing there.
+TEST(LongPaths, AKilledRunsFolderPastTheLimitIsRemovedByTheNextStart) {
+    InstallDir dir;
+    dir.config.addIncludedFile("app.jar", {'P', 'K', '1'});
+    ASSERT_TRUE(dir.pack());
+    const std::wstring temp = deepFolder(dir.path(), L"t", 242);
+    makeLongDirs(dir.path(), temp);
+    const std::wstring tempRoot = dir.path() + temp;  // with its backslash
+    ProcessOptions options;
+    options.setEnv[L"TMP"] = tempRoot.substr(0, tempRoot.size() - 1);
+    options.setEnv[L"TEMP"] = options.setEnv[L"TMP"];
+
+    std::wstring killed;
+    dir.runHeld(L"", options, [&](RunningProcess& process) {
+        const std::vector<std::wstring> made = directoryEntries(tempRoot, L"plm*.tmp_dir*");
+        ASSERT_EQ(made.size(), 1u);
+        killed = tempRoot + made[0];
+        process.kill();
+        process.wait(30000);
+    });
+    ASSERT_GT(killed.size() + 1 + 7, kMaxPath);  // its app.jar
+    ASSERT_TRUE(existsLong(killed + L"\\app.jar"));
+
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    ProcessResult r = dir.run(L"", options);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_FALSE(existsLong(killed));
+    EXPECT_TRUE(directoryEntries(tempRoot, L"plm*").empty());
+    const std::vector<uint8_t> bytes = readBytes(tempRoot + L"twl_nlog_1.log");
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_TRUE(contains(splitLogLines(log), "removed " + narrow(killed))) << log;
+}
+
+// The extraction cache in a per-user data folder of about 245 characters: the
+// first start fills it, a second reuses it, a new version replaces it.
+TEST(LongPaths, TheExtractionCachePastTheLimit) {
+    InstallDir older, newer;
+    const std::wstring local = deepFolder(older.path(), L"c", 245);
+    makeLongDirs(older.path(), local);
+    ProcessOptions options;
+    options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+    options.setEnv[L"LOCALAPPDATA"] = older.path() + local.substr(0, local.size() - 1);
+    std::wstring folders[2];
+    InstallDir* versions[2] = {&older, &newer};
+    for (int v = 0; v < 2; ++v) {
+        InstallDir& dir = *versions[v];
+        dir.config.set(ConfigKey::app_name, "Cache App");
+        dir.config.set(ConfigKey::extraction, "1");
+        dir.config.addIncludedFile("app.jar", {'P', 'K', uint8_t('1' + v)});
+        const std::string hash = plmpack::includedFilesHash(dir.config.includedFiles);
+        dir.config.set(ConfigKey::included_files_hash, hash);
+        ASSERT_TRUE(dir.pack());
+        folders[v] = older.path() + local + L"pluma-cache\\Cache_App-" + widen(hash.substr(0, 16));
+    }
+    ASSERT_GT(folders[0].size(), kMaxPath);
+
+    for (int run = 1; run <= 2; ++run) {
+        ProcessResult r = older.run(L"", options);
+        EXPECT_EQ(r.exitCode, 0u) << run << r.err;
+        const char* expected = run == 1 ? "cache used: 1 of 1 written" : "cache used: 0 of 1 written";
+        EXPECT_TRUE(contains(older.logLines(run), expected)) << older.logText(run);
+    }
+    EXPECT_TRUE(existsLong(folders[0] + L"\\app.jar"));
+
+    ProcessResult r = newer.run(L"", options);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_TRUE(existsLong(folders[1] + L"\\app.jar"));
+    EXPECT_FALSE(existsLong(folders[0]));
+    EXPECT_TRUE(contains(newer.logLines(1), "removed " + narrow(folders[0]))) << newer.logText(1);
 }
 
 // The manifest lets a system with the long-path setting take long paths in

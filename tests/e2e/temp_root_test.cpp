@@ -250,7 +250,8 @@ TEST(TempRoot, LauncherTempDirIsPrivate) {
 
 // A root in which the unique file fits the platform's path limit for narrow
 // names, but the directory beside it does not: the directory is created in
-// its long form (it used to fail with error 206 and internal error 7).
+// its long form (it used to fail with error 206 and internal error 7), and
+// removed in it at the end.
 TEST(TempRoot, LauncherTempDirPastTheNarrowPathLimit) {
     InstallDir dir;
     dir.config.addIncludedFile("a.jar", {1});
@@ -264,18 +265,21 @@ TEST(TempRoot, LauncherTempDirPastTheNarrowPathLimit) {
     options.setEnv[L"TMP"] = withoutSlash(root);
     options.setEnv[L"TEMP"] = withoutSlash(root);
 
-    ProcessResult r = dir.run(L"", options);
+    ProcessResult r = dir.runHeld(L"", options, [&](RunningProcess&) {
+        // While it runs: the unique file and the directory beside it, with the extracted file in it.
+        EXPECT_EQ(directoryEntries(root, L"plm*").size(), 2u);
+        const std::vector<std::wstring> dirs = directoryEntries(root, L"plm*.tmp_dir*");
+        ASSERT_EQ(dirs.size(), 1u);
+        EXPECT_EQ(directoryEntries(L"\\\\?\\" + root + dirs[0] + L"\\", L"a.jar").size(), 1u);
+    });
     EXPECT_EQ(r.exitCode, 0u) << r.err;
     std::vector<std::string> lines = splitLogLines(fileText(root + L"twl_nlog_1.log"));
     std::vector<std::string> created = linesWithPrefix(lines, "Temp dir3: ");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_GT(created[0].size(), 260u);  // the rest of the line: the directory's path
     EXPECT_TRUE(linesWithPrefix(lines, "Could not create dir (").empty());
-    // The unique file and the directory beside it, with the extracted file in it.
-    EXPECT_EQ(directoryEntries(root, L"plm*").size(), 2u);
-    const std::vector<std::wstring> dirs = directoryEntries(root, L"plm*.tmp_dir*");
-    ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_EQ(directoryEntries(L"\\\\?\\" + root + dirs[0] + L"\\", L"a.jar").size(), 1u);
+    // After the run both are gone.
+    EXPECT_TRUE(directoryEntries(root, L"plm*").empty());
 }
 
 }  // namespace
