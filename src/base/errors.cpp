@@ -31,6 +31,7 @@ struct HookList {
 };
 HookList dialogHooks;
 HookList exitHooks;
+ErrorReporter errorReporter = nullptr;
 
 // Standard error that reaches someone: a file, a pipe or a console that
 // outlives the process. A process started from Explorer, a shortcut or a
@@ -83,7 +84,8 @@ int reportText(const std::wstring& text, UINT buttons) {
     }
     if (composed.size() > kPathChars - 1) composed.resize(kPathChars - 1);
     if (!errorsShownInDialog()) {
-        writeStandardError(composed);
+        if (errorReporter) errorReporter(composed);
+        if (!errorReporter || standardErrorUsable()) writeStandardError(composed);
         return 0;
     }
     loadCommonControls();
@@ -96,7 +98,9 @@ int reportText(const std::wstring& text, UINT buttons) {
 void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
 void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
 
-bool errorsShownInDialog() { return dialogsEnabled || !standardErrorUsable(); }
+void setErrorReporter(ErrorReporter reporter) { errorReporter = reporter; }
+
+bool errorsShownInDialog() { return !errorReporter && (dialogsEnabled || !standardErrorUsable()); }
 
 void showError(const std::wstring& text) { reportText(text, MB_OK); }
 

@@ -36,5 +36,11 @@ constexpr int kMaxLauncherHooks = 4;
 void addDialogHook(LauncherHook hook);
 void addExitHook(LauncherHook hook);
 
+// A service has no desktop: with a reporter set, every error goes to it (the
+// event log) and to standard error when that reaches someone, never to a
+// dialog.
+using ErrorReporter = void (*)(const std::wstring& text);
+void setErrorReporter(ErrorReporter reporter);
+
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);

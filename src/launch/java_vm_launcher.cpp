@@ -29,6 +29,8 @@
 
 namespace {
 
+LauncherHook mainEnteredHook = nullptr;
+
 constexpr size_t kPropertyChars = 6000;
 constexpr size_t kLibraryPathPropertyChars = 12000;
 constexpr size_t kSplashTextBytes = 2000;
@@ -83,6 +85,8 @@ std::wstring outputFileArgument(int enabledKey, int fileKey) {
 }
 
 }  // namespace
+
+void setMainEnteredHook(LauncherHook hook) { mainEnteredHook = hook; }
 
 std::vector<std::string> launcherProperties() {
     std::vector<std::string> properties;
@@ -178,6 +182,7 @@ bool callMain(const TokenList& arguments) {
         env->SetObjectArrayElement(paramArray, jsize(i), jstr);
     }
     logLine(L"calling main");
+    if (mainEnteredHook) mainEnteredHook();
     env->CallStaticVoidMethod(mainClass, main, paramArray);
     logLine(L"main returned");
     return checkException(env, true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/errors.h"
 
 // Creates the JVM, hands over the splash settings, loads the helper library
 // and runs main; true once main returned (and the JVM was destroyed when
@@ -13,6 +14,9 @@
 bool launchProgram(const TokenList& arguments, bool destroyJvm);
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties);
 bool callMain(const TokenList& arguments);
+// Runs on the main thread right before main is called: a service reports
+// then that it runs.
+void setMainEnteredHook(LauncherHook hook);
 
 // The launcher's own system properties, in their order.
 std::vector<std::string> launcherProperties();
