@@ -32,6 +32,7 @@ struct HookList {
 HookList dialogHooks;
 HookList exitHooks;
 ErrorReporter errorReporter = nullptr;
+ExitCodeHook exitCodeHook = nullptr;
 
 // Standard error that reaches someone: a file, a pipe or a console that
 // outlives the process. A process started from Explorer, a shortcut or a
@@ -99,6 +100,7 @@ void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
 void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
 
 void setErrorReporter(ErrorReporter reporter) { errorReporter = reporter; }
+void setExitCodeHook(ExitCodeHook hook) { exitCodeHook = hook; }
 
 bool errorsShownInDialog() { return !errorReporter && (dialogsEnabled || !standardErrorUsable()); }
 
@@ -133,5 +135,6 @@ void fatalMessageA(int id, const char* argument) {
 
 void exitLauncher(int code) {
     for (int i = exitHooks.count; i > 0; --i) exitHooks.hooks[i - 1]();
+    if (exitCodeHook) exitCodeHook(code);
     ExitProcess(UINT(code));
 }

@@ -42,5 +42,10 @@ void addExitHook(LauncherHook hook);
 using ErrorReporter = void (*)(const std::wstring& text);
 void setErrorReporter(ErrorReporter reporter);
 
+// Runs in exitLauncher after the exit hooks, with the exit code: a service
+// reports its end to the service manager however the process ends.
+using ExitCodeHook = void (*)(int code);
+void setExitCodeHook(ExitCodeHook hook);
+
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);
