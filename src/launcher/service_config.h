@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// Key 3104.
-enum class ServiceStart { Auto = 0, Delayed = 1, Manual = 2, Disabled = 3 };
+#include "format/product.h"
 
 // Who the service runs as: the built-in accounts need no password.
 enum class AccountKind { LocalSystem, BuiltIn, User };

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Longer than that, a list of restart actions is a mistake, not a plan.
-constexpr int kMaxRestartActions = 64;
 constexpr DWORD kStopPollMs = 250;
 // What the manager waits beyond the stop timeout before a shut-down goes on.
 constexpr DWORD kPreshutdownMarginMs = 5000;
@@ -131,7 +129,7 @@ bool setNewerConfig(SC_HANDLE service, DWORD level, void* info) {
 // The failures the manager counts (a crash, and with the flag a stop with
 // an exit code other than 0) restart the service count times.
 bool setRecovery(SC_HANDLE service, const ServiceSettings& s) {
-    const int count = s.restartCount < kMaxRestartActions ? s.restartCount : kMaxRestartActions;
+    const int count = s.restartCount < kMaxServiceRestarts ? s.restartCount : kMaxServiceRestarts;
     std::vector<SC_ACTION> actions(static_cast<size_t>(count));
     for (SC_ACTION& action : actions) {
         action.Type = SC_ACTION_RESTART;

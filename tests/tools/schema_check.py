@@ -69,6 +69,7 @@ expected = {
     "messages": names("src/format/message_ids.h", r"X\((\w+), \d+,") | {"defaults"},
     "application": listed(packer, "applicationKeys"),
     "java": listed(packer, "javaKeys"),
+    "service": listed(packer, "serviceKeys"),
     "": listed(packer, "sectionNames"),
 }
 actual = {
@@ -76,6 +77,7 @@ actual = {
     "messages": set(schema["definitions"]["messages"]["properties"]),
     "application": set(props["application"]["properties"]),
     "java": set(props["java"]["properties"]),
+    "service": set(props["service"]["properties"]),
     "": set(props),
 }
 for table in expected:
@@ -102,6 +104,10 @@ for label, text in [
     ("unknown table", "[aplication]\n"),
     ("flat key of the wrong type", "[config]\napp_type = \"1\"\n"),
     ("embedded file that is no jar", '[application]\nembedded_jars = ["notes.txt"]\n'),
+    ("service start outside its set", '[service]\nstart = "boot"\n'),
+    ("service name with a slash", '[service]\nname = "acme/svc"\n'),
+    ("stop method without its class", '[service]\nstop_method = "stop"\n'),
+    ("recovery without its count", '[service]\nrestart_on_failure = { delay = 10 }\n'),
 ]:
     check(label, text, valid=False)
 
