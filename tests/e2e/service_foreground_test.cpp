@@ -33,7 +33,8 @@ TEST(ServiceForeground, CtrlCTakesTheStopPath) {
     packService(dir, "main = print started; wait-event " + event + " 60000; print main ended\n"
                      "stop-method = com/acme/Main.stop()V\nstop = set-event " + event + "\n"
                      "shutdown-hook = hook ran\n");
-    ProcessOptions options = dir.options(L"-create-plm-log one");
+    ProcessOptions options = dir.options(L"one");
+    options.setEnv[L"PLUMA_LOG"] = L"yes";
     options.newConsole = true;
     options.hidden = true;
     RunningProcess process;

@@ -229,6 +229,26 @@ TEST(Service, InstallRegistersTheQuotedPathStartTypeAndDisplayName) {
     EXPECT_EQ(dir.run(L"--uninstall-service").exitCode, 1060u);
 }
 
+// A user account: the password is asked on the console (here typed into a
+// pipe), handed to the manager, and never written to the log.
+TEST(Service, AUserAccountsPasswordIsAskedAndNotLogged) {
+    InstallDir dir;
+    const std::wstring name = serviceName(L"account");
+    ServiceEntry entry(name);
+    dir.config.set(ConfigKey::service_account, "alice");
+    packService(dir, name, waitingService(name));
+    ProcessOptions options = dir.options(L"");
+    options.setEnv[L"PLUMA_LOG"] = L"yes";
+    options.commandLine = L"cmd.exe /c \"echo s3cret-pw| \"" + dir.exePath() + L"\" --install-service\"";
+    ProcessResult r = runProcess(systemProgram(L"cmd.exe"), options);
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_NE(r.err.find("Password of .\\alice: "), std::string::npos) << r.err;
+    EXPECT_EQ(entry.record().account, L".\\alice");
+    const std::string log = dir.logText();
+    EXPECT_NE(log.find("installing service"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret-pw"), std::string::npos) << log;
+}
+
 // Start, RUNNING with main called with the install's arguments; stop: the
 // stop method on an attached thread, main ends, the shutdown hook runs
 // after it, STOPPED with no error.
