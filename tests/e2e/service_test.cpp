@@ -215,6 +215,24 @@ TEST(Service, InstallRegistersTheQuotedPathStartTypeAndDisplayName) {
     EXPECT_EQ(record.dependencies, (std::vector<std::wstring>{L"RpcSs", L"PlugPlay"}));
     EXPECT_EQ(record.description, L"Runs the test JVM");
 
+    // The service's name is an event source whose messages come from the
+    // executable: event 1 shows the error's text as written.
+    wchar_t source[MAX_PATH] = {};
+    DWORD bytes = sizeof source;
+    const std::wstring sourceKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, sourceKey.c_str(), L"EventMessageFile", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                           nullptr, source, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(source), dir.exePath());
+    HMODULE messages = LoadLibraryExW(source, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(messages, nullptr);
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(L"No JVM could be found.")};
+    wchar_t text[256] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, messages, 1, 0, text, 256,
+                             reinterpret_cast<va_list*>(inserts));
+    FreeLibrary(messages);
+    EXPECT_EQ(std::wstring(text, n), L"No JVM could be found.");
+
     // A second install finds it there: 1073, with the reason.
     ProcessResult again = dir.run(L"--install-service");
     EXPECT_EQ(again.exitCode, 1073u);
@@ -225,6 +243,8 @@ TEST(Service, InstallRegistersTheQuotedPathStartTypeAndDisplayName) {
     EXPECT_EQ(removed.out, narrow(L"Service " + name + L" removed.\n"));
     EXPECT_FALSE(entry.exists());
     EXPECT_NE(sc(L"query " + name).exitCode, 0u);
+    HKEY gone = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sourceKey.c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
     // Removing what is not there says why, with the system's code.
     EXPECT_EQ(dir.run(L"--uninstall-service").exitCode, 1060u);
 }
