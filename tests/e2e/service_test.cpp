@@ -343,20 +343,50 @@ TEST(Service, ExitCodesAreReportedAsServiceSpecificErrors) {
     }
 }
 
-// No Java: the fatal error ends the service as stopped with 83.
-TEST(Service, NoJavaStopsWithServiceSpecificCode83) {
+// A fatal error ends the service as stopped with its exit code: 83 when no
+// Java is found, 1 when the launcher class is missing.
+TEST(Service, FatalErrorsStopWithTheirExitCode) {
+    struct Case {
+        bool runtime;
+        const char* scenario;
+        long specific;
+    } cases[] = {
+        {false, "", 83},
+        {true, "missing = com/pluma/runtime/WinLauncher\n", 1},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        InstallDir dir;
+        dir.withRuntime = c.runtime;
+        const std::wstring name = serviceName((L"fatal" + std::to_wstring(++number)).c_str());
+        ServiceEntry entry(name);
+        dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;");
+        packService(dir, name, c.scenario);
+        install(dir);
+        ASSERT_TRUE(entry.start());
+        ASSERT_TRUE(entry.waitFor(SERVICE_STOPPED, kTimeoutMs)) << c.specific;
+        ProcessResult query = sc(L"query " + name);
+        EXPECT_EQ(scField(query.out, "WIN32_EXIT_CODE"), 1066) << query.out;
+        EXPECT_EQ(scField(query.out, "SERVICE_EXIT_CODE"), c.specific) << query.out;
+    }
+}
+
+// A main that returns while a non-daemon thread runs: the service stays
+// RUNNING until the thread ends, as java would, and then stops with 0.
+TEST(Service, RunsUntilTheLastNonDaemonThreadEnds) {
     InstallDir dir;
-    dir.withRuntime = false;
-    const std::wstring name = serviceName(L"nojava");
+    const std::wstring name = serviceName(L"threads");
     ServiceEntry entry(name);
-    dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;");
-    packService(dir, name, "");
+    packService(dir, name, "main = print started; thread 2000\n");
     install(dir);
     ASSERT_TRUE(entry.start());
+    ASSERT_TRUE(dir.waitForTranscript("DestroyJavaVM", kTimeoutMs));
+    EXPECT_EQ(entry.status().dwCurrentState, DWORD(SERVICE_RUNNING));
+    EXPECT_LT(dir.transcript().indexOf("DestroyJavaVM-return"), 0);
     ASSERT_TRUE(entry.waitFor(SERVICE_STOPPED, kTimeoutMs));
-    ProcessResult query = sc(L"query " + name);
-    EXPECT_EQ(scField(query.out, "WIN32_EXIT_CODE"), 1066) << query.out;
-    EXPECT_EQ(scField(query.out, "SERVICE_EXIT_CODE"), 83) << query.out;
+    EXPECT_EQ(entry.status().dwWin32ExitCode, 0u);
+    Transcript t = dir.transcript();
+    EXPECT_LT(t.indexOf("thread-end"), t.indexOf("DestroyJavaVM-return"));
 }
 
 // A stop method that never returns: STOP_PENDING with a checkpoint every
