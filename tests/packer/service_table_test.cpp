@@ -111,3 +111,27 @@ restart_on_failure = { delay = 10, count = 3, reset = 86400 }
 }
 
 }  // namespace
+
+namespace {
+
+// The keys that restart a program at its end belong to another table; a
+// service leaves restarts to the service manager. Skipped while this
+// packer does not know those keys at all.
+TEST(ServiceTable, RestartKeysAreRefusedForAService) {
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {{"restart_exit_codes", "\"3\""}, {"restart_on_crash", "true"}};
+    for (const Case& c : cases) {
+        const std::string line = std::string("[config]\n") + c.key + " = " + c.value + "\n";
+        LauncherConfig out;
+        std::string error;
+        if (!read(line, out, error)) GTEST_SKIP() << c.key << " is not a key of this packer: " << error;
+        EXPECT_FALSE(read("[application]\nkind = \"service\"\n" + line, out, error)) << c.key;
+        EXPECT_NE(error.find(std::string("'") + c.key + "' cannot be used with kind = \"service\""),
+                  std::string::npos)
+            << error;
+    }
+}
+
+}  // namespace
