@@ -33,37 +33,45 @@ ServiceStatusTracker tracker;
 unsigned long currentState = ServiceValue::startPending;
 bool endReported = false;
 
+bool isPending(unsigned long state) {
+    return state == ServiceValue::startPending || state == ServiceValue::stopPending;
+}
+
+// With the lock held. Nothing follows the end, and RUNNING follows only
+// START_PENDING (a stop may have come first).
+void reportLocked(unsigned long state, int exitCode) {
+    if (endReported || (state == ServiceValue::running && currentState != ServiceValue::startPending)) return;
+    if (state != currentState) logLine(L"service state %d", int(state));
+    currentState = state;
+    endReported = state == ServiceValue::stopped;
+    const ServiceStatusValues v = tracker.next(state, exitCode);
+    if (statusHandle == nullptr) return;
+    SERVICE_STATUS status = {};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = v.state;
+    status.dwControlsAccepted = v.controlsAccepted;
+    status.dwWin32ExitCode = v.win32ExitCode;
+    status.dwServiceSpecificExitCode = v.serviceSpecificExitCode;
+    status.dwCheckPoint = v.checkPoint;
+    status.dwWaitHint = v.waitHint;
+    if (!SetServiceStatus(statusHandle, &status)) logError(L"SetServiceStatus: error %d", int(GetLastError()));
+}
+
 void reportStatus(unsigned long state, int exitCode) {
     AcquireSRWLockExclusive(&statusLock);
-    if (!endReported) {
-        if (state != currentState) logLine(L"service state %d", int(state));
-        currentState = state;
-        endReported = state == ServiceValue::stopped;
-        const ServiceStatusValues v = tracker.next(state, exitCode);
-        if (statusHandle != nullptr) {
-            SERVICE_STATUS status = {};
-            status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-            status.dwCurrentState = v.state;
-            status.dwControlsAccepted = v.controlsAccepted;
-            status.dwWin32ExitCode = v.win32ExitCode;
-            status.dwServiceSpecificExitCode = v.serviceSpecificExitCode;
-            status.dwCheckPoint = v.checkPoint;
-            status.dwWaitHint = v.waitHint;
-            if (!SetServiceStatus(statusHandle, &status)) logError(L"SetServiceStatus: error %d", int(GetLastError()));
-        }
-    }
+    reportLocked(state, exitCode);
     ReleaseSRWLockExclusive(&statusLock);
 }
 
-// A pending state again, so that the manager sees the work go on.
+// A pending state again, with the next checkpoint, so that the manager sees
+// the work go on.
 void reportPendingAgain() {
-    AcquireSRWLockShared(&statusLock);
-    const unsigned long state = currentState;
-    ReleaseSRWLockShared(&statusLock);
-    if (state == ServiceValue::startPending || state == ServiceValue::stopPending) reportStatus(state, 0);
+    AcquireSRWLockExclusive(&statusLock);
+    if (isPending(currentState)) reportLocked(currentState, 0);
+    ReleaseSRWLockExclusive(&statusLock);
 }
 
-void reportEndAt(int code) {
+void reportEndWithCode(int code) {
     int exitCode = code;
     reportServiceEnd(exitCode);
 }
@@ -126,7 +134,7 @@ void mainEntered() {
 
 void runApplication() {
     addProcessEndHook(EndStage::Report, reportServiceEnd);
-    setExitCodeHook(reportEndAt);
+    setExitCodeHook(reportEndWithCode);
     setMainEnteredHook(mainEntered);
     HANDLE watcher = CreateThread(nullptr, 0, watchService, nullptr, 0, nullptr);
     if (watcher != nullptr) CloseHandle(watcher);
