@@ -389,6 +389,25 @@ TEST(Service, RunsUntilTheLastNonDaemonThreadEnds) {
     EXPECT_LT(t.indexOf("thread-end"), t.indexOf("DestroyJavaVM-return"));
 }
 
+// Uninstalling a running service stops it first (System.exit(0) without a
+// stop method, the shutdown hook runs), then removes it.
+TEST(Service, UninstallStopsARunningServiceAndRemovesIt) {
+    InstallDir dir;
+    const std::wstring name = serviceName(L"uninstall");
+    ServiceEntry entry(name);
+    packService(dir, name, waitingService(name));
+    install(dir);
+    ASSERT_TRUE(entry.start());
+    ASSERT_TRUE(entry.waitFor(SERVICE_RUNNING, kTimeoutMs));
+    ProcessResult r = dir.run(L"--uninstall-service");
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(r.out, narrow(L"Service " + name + L" removed.\n"));
+    EXPECT_FALSE(entry.exists());
+    Transcript t = dir.transcript();
+    EXPECT_EQ(t.calls("exit").size(), 1u);
+    EXPECT_EQ(t.named("shutdown-hook").size(), 1u);
+}
+
 // A stop method that never returns: STOP_PENDING with a checkpoint every
 // second for the stop timeout, then the process ends with 1, reported first.
 TEST(Service, AStopMethodThatNeverReturnsEndsAfterTheTimeout) {
