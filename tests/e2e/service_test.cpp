@@ -238,15 +238,40 @@ TEST(Service, InstallRegistersTheQuotedPathStartTypeAndDisplayName) {
     EXPECT_EQ(again.exitCode, 1073u);
     EXPECT_NE(again.err.find(narrow(name)), std::string::npos) << again.err;
 
-    ProcessResult removed = dir.run(L"--uninstall-service");
+    ProcessOptions logged;
+    logged.setEnv[L"PLUMA_LOG"] = L"yes";
+    ProcessResult removed = dir.run(L"--uninstall-service", logged);
     EXPECT_EQ(removed.exitCode, 0u) << removed.err;
-    EXPECT_EQ(removed.out, narrow(L"Service " + name + L" removed.\n"));
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(removed.out, narrow(L"Service " + name + L" removed.\n")) << dir.logText();
     EXPECT_FALSE(entry.exists());
     EXPECT_NE(sc(L"query " + name).exitCode, 0u);
     HKEY gone = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sourceKey.c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
     // Removing what is not there says why, with the system's code.
     EXPECT_EQ(dir.run(L"--uninstall-service").exitCode, 1060u);
+}
+
+// Each start type as the manager records it (a delayed start is an
+// automatic one with the delay flag, which Wine's manager does not keep).
+TEST(Service, StartTypesReachTheManager) {
+    struct Case {
+        const char* start;
+        DWORD startType;
+    } cases[] = {{"0", SERVICE_AUTO_START}, {"1", SERVICE_AUTO_START}, {"2", SERVICE_DEMAND_START},
+                 {"3", SERVICE_DISABLED}};
+    int number = 0;
+    for (const Case& c : cases) {
+        InstallDir dir;
+        const std::wstring name = serviceName((L"start" + std::to_wstring(++number)).c_str());
+        ServiceEntry entry(name);
+        packService(dir, name, waitingService(name));
+        dir.config.set(ConfigKey::service_start, c.start);
+        ASSERT_TRUE(dir.pack());
+        install(dir);
+        EXPECT_EQ(entry.record().startType, c.startType) << c.start;
+        EXPECT_EQ(dir.run(L"--uninstall-service").exitCode, 0u) << c.start;
+    }
 }
 
 // A user account: the password is asked on the console (here typed into a
