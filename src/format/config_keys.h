@@ -58,6 +58,8 @@ enum class ConfigType { Int, Bool, Text };
     X(splash_line2_weight, 10122, Int)                            \
     X(splash_native, 10123, Bool)                                 \
     X(version_option_count, 10200, Int)                           \
+    /* new-user texts */                                          \
+    X(utf8_texts, 3500, Bool)                                     \
     /* a Windows service: the [service] table */                  \
     X(service, 3100, Bool)                                        \
     X(service_name, 3101, Text)                                   \

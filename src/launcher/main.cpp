@@ -82,7 +82,8 @@ void startApplication() {
     if (splashConfigured()) showSplashScreen(startShowCommand);
 
     // 14: the Java program runs on this thread until main returns.
-    if (!launchProgram(launcherArguments, true)) fatalMessage(MessageId::jvm_not_started, nullptr);
+    std::wstring mainException;
+    if (!launchProgram(launcherArguments, true, &mainException)) reportLaunchFailure(mainException);
 }
 
 }  // namespace

@@ -78,6 +78,46 @@ void awaitStartups(ThreadState& thread, long long count, long long timeout) {
     Line(&thread, "await-startups").number(count).word("reached").write();
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// What the product runtime's main does first: each "name=value" of
+// pluma.exactProperties becomes a system property (the "property" event).
+void setExactProperties(ThreadState& thread) {
+    const std::string& list = vm().exactProperties;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos) {
+            Line(&thread, "property")
+                .text(percentDecoded(entry.substr(0, equals)))
+                .text(percentDecoded(entry.substr(equals + 1)))
+                .write();
+        }
+        start = end + 1;
+    }
+}
+
 void setEvent(ThreadState& thread, const std::string& name) {
     std::wstring wide(name.begin(), name.end());
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
@@ -142,6 +182,7 @@ jvalue runSteps(ThreadState& thread, Method& method, const Behaviour& steps) {
 
 // A product method: runs the steps the scenario gave it.
 jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
+    if (method.name == JavaInterface::launcherMain.name) setExactProperties(thread);
     return runSteps(thread, method, vm().scenario.behaviour(method.name));
 }
 

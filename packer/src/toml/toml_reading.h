@@ -105,6 +105,7 @@ struct StructuredExtras {
     std::string runtimeJarPath;          // runtime_jar = "path" (relative to baseDir)
     std::string version;                 // [application] version
     std::vector<IncludedFile> embedded;  // embedded_jars
+    std::vector<std::string> warnings;   // what is written, but most likely not meant
     bool service = false;                // a [service] table was given
     size_t serviceLine = 0;              // its line
 };
