@@ -90,10 +90,13 @@ DWORD WINAPI controlHandler(DWORD control, DWORD, void*, void*) {
     }
 }
 
-// Ctrl+C and closing the console take the service's stop path. Ctrl+Break
-// stays the JVM's (a thread dump).
+// Ctrl+C and closing the console take the service's stop path, and so does
+// the shut-down event that the JVM's own handler would turn into an exit
+// without the stop method. Ctrl+Break stays the JVM's (a thread dump); a
+// service outlives the log-off of a user.
 BOOL WINAPI consoleHandler(DWORD event) {
     if (event == CTRL_BREAK_EVENT) return FALSE;
+    if (event == CTRL_LOGOFF_EVENT && statusHandle != nullptr) return TRUE;
     SetEvent(stopRequested);
     if (event == CTRL_C_EVENT) return TRUE;
     // The system ends the process when this returns: the stop path ends it.
@@ -129,7 +132,7 @@ DWORD WINAPI watchService(void*) {
 void mainEntered() {
     reportStatus(ServiceValue::running, 0);
     // After the JVM's own handler, so that this one is asked first.
-    if (statusHandle == nullptr) SetConsoleCtrlHandler(consoleHandler, TRUE);
+    SetConsoleCtrlHandler(consoleHandler, TRUE);
 }
 
 void runApplication() {
