@@ -424,6 +424,7 @@ TEST_F(Cli, StubAndRuntimeComeFromThePackersFolder) {
     write(dir.file("service.toml"), base + "kind = \"service\"\n[service]\nname = \"acmesvc\"\n");
     r = runPacker("build service.toml -o service.exe");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("plmpack: wrote service.exe: service, main class ", 0), 0u) << r.out;
     ASSERT_TRUE(plmpack::readFile(dir.file("service.exe"), exe, error));
     EXPECT_EQ(testsupport::get32(exe, testsupport::imageOptional + 68) & 0xFFFF, 3u);
     ASSERT_TRUE(plmpack::decodeExecutable(exe, c, error)) << error;
