@@ -31,6 +31,8 @@ struct HookList {
 };
 HookList dialogHooks;
 HookList exitHooks;
+ErrorReporter errorReporter = nullptr;
+ExitCodeHook exitCodeHook = nullptr;
 
 // Standard error that reaches someone: a file, a pipe or a console that
 // outlives the process. A process started from Explorer, a shortcut or a
@@ -83,7 +85,8 @@ int reportText(const std::wstring& text, UINT buttons) {
     }
     if (composed.size() > kPathChars - 1) composed.resize(kPathChars - 1);
     if (!errorsShownInDialog()) {
-        writeStandardError(composed);
+        if (errorReporter) errorReporter(composed);
+        if (!errorReporter || standardErrorUsable()) writeStandardError(composed);
         return 0;
     }
     loadCommonControls();
@@ -96,7 +99,10 @@ int reportText(const std::wstring& text, UINT buttons) {
 void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
 void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
 
-bool errorsShownInDialog() { return dialogsEnabled || !standardErrorUsable(); }
+void setErrorReporter(ErrorReporter reporter) { errorReporter = reporter; }
+void setExitCodeHook(ExitCodeHook hook) { exitCodeHook = hook; }
+
+bool errorsShownInDialog() { return !errorReporter && (dialogsEnabled || !standardErrorUsable()); }
 
 void showError(const std::wstring& text) { reportText(text, MB_OK); }
 
@@ -129,5 +135,6 @@ void fatalMessageA(int id, const char* argument) {
 
 void exitLauncher(int code) {
     for (int i = exitHooks.count; i > 0; --i) exitHooks.hooks[i - 1]();
+    if (exitCodeHook) exitCodeHook(code);
     ExitProcess(UINT(code));
 }

@@ -36,6 +36,17 @@ constexpr int kMaxLauncherHooks = 4;
 void addDialogHook(LauncherHook hook);
 void addExitHook(LauncherHook hook);
 
+// A service has no desktop: with a reporter set, every error goes to it (the
+// event log) and to standard error when that reaches someone, never to a
+// dialog.
+using ErrorReporter = void (*)(const std::wstring& text);
+void setErrorReporter(ErrorReporter reporter);
+
+// Runs in exitLauncher after the exit hooks, with the exit code: a service
+// reports its end to the service manager however the process ends.
+using ExitCodeHook = void (*)(int code);
+void setExitCodeHook(ExitCodeHook hook);
+
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);
 // Replaces the first "{i}" of the text with arguments[i] for each i below

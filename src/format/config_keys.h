@@ -72,7 +72,20 @@ enum class ConfigType { Int, Bool, Text };
     X(extraction, 3300, Int)                                      \
     X(included_files_hash, 3301, Text)                            \
     /* new-user texts */                                          \
-    X(utf8_texts, 3500, Bool)
+    X(utf8_texts, 3500, Bool)                                     \
+    /* a Windows service: the [service] table */                  \
+    X(service, 3100, Bool)                                        \
+    X(service_name, 3101, Text)                                   \
+    X(service_display_name, 3102, Text)                           \
+    X(service_description, 3103, Text)                            \
+    X(service_start, 3104, Int)                                   \
+    X(service_account, 3105, Text)                                \
+    X(service_stop_method, 3106, Text)                            \
+    X(service_stop_timeout, 3107, Int)                            \
+    X(service_dependencies, 3108, Text)                           \
+    X(service_restart_delay, 3109, Int)                           \
+    X(service_restart_count, 3110, Int)                           \
+    X(service_restart_reset, 3111, Int)
 
 namespace ConfigKey {
 #define LAUNCHER_CONFIG_KEY_CONSTANT(name, id, type) constexpr int name = id;

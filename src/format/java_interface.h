@@ -17,6 +17,7 @@ constexpr char firstRunClass[] = "com/tarnwheel/runtime/launcher/FirstRun";
 constexpr char controllerClass[] = "com/pluma/Controller";
 constexpr char stringClass[] = "java/lang/String";
 constexpr char throwableClass[] = "java/lang/Throwable";
+constexpr char systemClass[] = "java/lang/System";
 
 enum class MethodKind {
     Static,    // called with CallStatic*Method
@@ -41,6 +42,7 @@ struct JavaMethod {
     X(firstRun, firstRunClass, "firstRun", "()Z", Static)                                          \
     X(startupPerformed, controllerClass, "startupPerformed", "(Ljava/lang/String;)V", Static)      \
     X(throwableToString, throwableClass, "toString", "()Ljava/lang/String;", Instance)             \
+    X(systemExit, systemClass, "exit", "(I)V", Static)                                             \
     X(nativeWindowsDirectory, commonClass, "windowsDirectory", "()Ljava/lang/String;", Native)     \
     X(nativeProcessId, commonClass, "currentProcessId", "()I", Native)                             \
     X(nativeHelperLibraryPath, commonClass, "helperLibraryPath", "()Ljava/lang/String;", Native)

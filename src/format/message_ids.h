@@ -43,7 +43,15 @@
       L"an installed 64-bit JDK or JRE.")                                                          \
     X(download_question, 1021, L"Do you want to open the download page now?")                     \
     /* new-user messages */                                                                        \
-    X(application_error, 1022, L"{0} stopped because of an error: {1}")
+    X(application_error, 1022, L"{0} stopped because of an error: {1}")                            \
+    /* a Windows service: installing and removing it */                                            \
+    X(service_installed, 1025, L"Service {0} installed.")                                          \
+    X(service_removed, 1026, L"Service {0} removed.")                                              \
+    X(service_failed, 1027, L"The service could not be installed or removed: {0}")                 \
+    X(service_needs_admin, 1028,                                                                   \
+      L"Installing or removing the service {0} needs administrator rights: run it from an "        \
+      L"elevated command prompt.")                                                                 \
+    X(service_password, 1029, L"Password of {0}: ")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

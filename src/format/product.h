@@ -16,3 +16,9 @@ namespace AppType {
 constexpr int gui = 1;
 constexpr int dialogsOnly = 5;  // not a GUI application, yet errors stay in message boxes
 }  // namespace AppType
+
+// A Windows service (keys 3100 to 3111): when the service manager starts it
+// (key 3104), and how many restarts its recovery actions hold at most (key
+// 3110).
+enum class ServiceStart { Auto = 0, Delayed = 1, Manual = 2, Disabled = 3 };
+constexpr int kMaxServiceRestarts = 64;

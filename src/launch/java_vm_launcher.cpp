@@ -33,6 +33,8 @@
 
 namespace {
 
+LauncherHook mainEnteredHook = nullptr;
+
 constexpr size_t kPropertyChars = 6000;
 constexpr size_t kLibraryPathPropertyChars = 12000;
 constexpr size_t kSplashTextBytes = 2000;
@@ -98,6 +100,8 @@ std::wstring outputFileArgument(int enabledKey, int fileKey) {
 }
 
 }  // namespace
+
+void setMainEnteredHook(LauncherHook hook) { mainEnteredHook = hook; }
 
 std::vector<std::string> launcherProperties() {
     std::vector<std::string> properties;
@@ -208,6 +212,7 @@ bool callMain(const TokenList& arguments, std::wstring* mainException) {
         env->SetObjectArrayElement(paramArray, jsize(i), jstr);
     }
     logLine(L"calling main");
+    if (mainEnteredHook) mainEnteredHook();
     env->CallStaticVoidMethod(mainClass, main, paramArray);
     logLine(L"main returned");
     return checkException(env, true, mainException);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/errors.h"
 
 // Creates the JVM, hands over the splash settings, loads the helper library
 // and runs main; true once main returned (and the JVM was destroyed when
@@ -18,6 +19,9 @@ bool callMain(const TokenList& arguments, std::wstring* mainException = nullptr)
 // message 1022 (the application's name and the exception), anything else,
 // and a block without message 1022, with message 1005. Exit code 1.
 [[noreturn]] void reportLaunchFailure(const std::wstring& mainException);
+// Runs on the main thread right before main is called: a service reports
+// then that it runs.
+void setMainEnteredHook(LauncherHook hook);
 
 // The launcher's own system properties, in their order.
 std::vector<std::string> launcherProperties();

@@ -22,6 +22,8 @@
 #include "launch/restart.h"
 #include "launch/vm_args.h"
 #include "launcher/process_control.h"
+#include "launcher/service_host.h"
+#include "launcher/service_install.h"
 #include "launcher/startup.h"
 #include "splash/splash.h"
 
@@ -52,23 +54,11 @@ void handleConsoleOptions(const TokenList& arguments) {
     }
 }
 
-}  // namespace
+int startShowCommand = SW_SHOWDEFAULT;
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
-    // 1-3: special purposes, told by the raw narrow command line before any
-    // tokenizing (the texts still reach main as tokens).
-    const std::string raw = commandLine ? commandLine : "";
-    if (raw == "__twl_reboot") {
-        rebootSystem();
-        return 0;
-    }
-    if (startsWith(raw, "__twl_lang_restart")) languageRestart = true;
-    if (startsWith(raw, "-q_twl_internal")) disableDialogs();
-
-    // 4-5: the arguments, then the data block and what it decides first.
-    tokenizeCommandLine(GetCommandLineW(), launcherArguments);
-    initLauncher(launcherArguments);
-
+// Steps 6 to 14, from the DLL search to the end of main: on the main thread,
+// or on a service's own thread.
+void startApplication() {
     // 6: DLLs only from the system folders, then two system libraries loaded
     // by name (their results do not matter).
     if (getConfigInt(ConfigKey::restrict_dll_search) != 0) {
@@ -95,11 +85,39 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
     if (!LoadDLL(true, nullptr, false)) exitLauncher(kNoJvmExitCode);
 
     // 13: the runtime's splash, now that its home is known.
-    if (splashConfigured()) showSplashScreen(showCommand);
+    if (splashConfigured()) showSplashScreen(startShowCommand);
 
     // 14: the Java program runs on this thread until main returns.
     std::wstring mainException;
     if (!launchProgram(launcherArguments, true, &mainException)) reportLaunchFailure(mainException);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
+    // 1-3: special purposes, told by the raw narrow command line before any
+    // tokenizing (the texts still reach main as tokens).
+    const std::string raw = commandLine ? commandLine : "";
+    if (raw == "__twl_reboot") {
+        rebootSystem();
+        return 0;
+    }
+    if (startsWith(raw, "__twl_lang_restart")) languageRestart = true;
+    if (startsWith(raw, "-q_twl_internal")) disableDialogs();
+
+    // 4-5: the arguments, then the data block and what it decides first.
+    tokenizeCommandLine(GetCommandLineW(), launcherArguments);
+    initLauncher(launcherArguments);
+
+    // A service executable: its install and uninstall commands, or the
+    // service host, which runs the remaining steps on the service's thread.
+    startShowCommand = showCommand;
+    if (getConfigInt(ConfigKey::service) != 0) {
+        int exitCode = 0;
+        if (runServiceCommand(launcherArguments, exitCode)) return exitCode;
+        return runService(startApplication, serviceDispatcher);
+    }
+    startApplication();
 
     // The normal end returns instead of calling exitLauncher, so the exit
     // hooks do not run; what the layers registered for the end of the Java

@@ -137,12 +137,18 @@ void setExactProperties(ThreadState& thread) {
     }
 }
 
-// A product method: runs the steps the scenario gave it.
-jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
+void setEvent(ThreadState& thread, const std::string& name) {
+    std::wstring wide(name.begin(), name.end());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    if (!event) stop("set-event: cannot create " + name + " (error " + std::to_string(GetLastError()) + ")");
+    SetEvent(event);
+    Line(&thread, "set-event").text(name).write();
+    // Kept open: the event lives on for a method that waits for it later.
+}
+
+jvalue runSteps(ThreadState& thread, Method& method, const Behaviour& steps) {
     jvalue result = noValue();
-    if (method.name == JavaInterface::launcherMain.name) setExactProperties(thread);
     if (method.signature.back() == 'Z') result.z = JNI_TRUE;
-    const Behaviour& steps = vm().scenario.behaviour(method.name);
     for (const Step& step : steps) {
         switch (step.kind) {
         case StepKind::Sleep:
@@ -179,6 +185,9 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
             Line(&thread, "cwd").text(text).write();
             break;
         }
+        case StepKind::SetEvent:
+            setEvent(thread, step.line);
+            break;
         case StepKind::Return:
             break;
         case StepKind::ReturnTrue:
@@ -209,6 +218,23 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
     return result;
 }
 
+// A product method: runs the steps the scenario gave it.
+jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
+    if (method.name == JavaInterface::launcherMain.name) setExactProperties(thread);
+    return runSteps(thread, method, vm().scenario.behaviour(method.name));
+}
+
+// The application's stop method: the steps of "stop".
+jvalue runStopMethod(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
+    return runSteps(thread, method, vm().scenario.behaviour("stop"));
+}
+
+// System.exit(int): the shutdown hooks, the JVM's exit hook, the end.
+jvalue systemExit(ThreadState& thread, Method&, Object*, const std::vector<jvalue>& args) {
+    Line(&thread, "exit").number(args.at(0).i).write();
+    exitThroughVm(&thread, int(args.at(0).i));
+}
+
 jvalue startupPerformed(ThreadState& thread, Method& method, Object* self, const std::vector<jvalue>& args) {
     {
         Locked locked;
@@ -222,6 +248,7 @@ MethodBody productBody(const JavaInterface::JavaMethod& m) {
     if (m.kind == JavaInterface::MethodKind::Native) return nullptr;
     if (std::string(m.name) == JavaInterface::startupPerformed.name) return &startupPerformed;
     if (std::string(m.name) == JavaInterface::throwableToString.name) return &throwableToString;
+    if (std::string(m.className) == JavaInterface::systemClass) return &systemExit;
     return &runBehaviour;
 }
 
@@ -362,6 +389,10 @@ void defineClasses() {
         if (scenario.isMissing(m.className, m.name)) continue;
         addMethod(cls, m.name, m.signature, m.kind != JavaInterface::MethodKind::Instance,
                   m.kind == JavaInterface::MethodKind::Native, productBody(m));
+    }
+    if (!scenario.stopClass.empty()) {
+        addMethod(defineClass(scenario.stopClass, object), scenario.stopName, scenario.stopSignature, true, false,
+                  &runStopMethod);
     }
 }
 

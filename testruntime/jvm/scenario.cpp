@@ -118,6 +118,13 @@ bool parseBehaviour(const std::string& text, Behaviour& behaviour, std::string& 
                 error = "env needs a variable's name";
                 return false;
             }
+        } else if (word == "set-event") {
+            step.kind = StepKind::SetEvent;
+            step.line = rest;
+            if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
+                error = "set-event needs an event name: \"" + current + "\"";
+                return false;
+            }
         } else if (word == "return") {
             last = true;
             if (rest.empty()) {
@@ -195,6 +202,21 @@ bool applySetting(Scenario& scenario, const std::string& name, const std::string
             return false;
         }
         scenario.shutdownHook = value;
+        return true;
+    }
+    if (name == "stop-method") {
+        // "com/acme/Main.stop()V": the class, the name, the signature.
+        size_t paren = value.find('(');
+        size_t dot = value.rfind('.', paren);
+        std::string signature = paren == std::string::npos ? "" : value.substr(paren);
+        if (dot == std::string::npos || dot == 0 || dot + 1 >= paren ||
+            (signature != "()V" && signature != "([Ljava/lang/String;)V")) {
+            error = "stop-method needs class.name()V or class.name([Ljava/lang/String;)V: \"" + value + "\"";
+            return false;
+        }
+        scenario.stopClass = value.substr(0, dot);
+        scenario.stopName = value.substr(dot + 1, paren - dot - 1);
+        scenario.stopSignature = signature;
         return true;
     }
     if (name == "missing") {

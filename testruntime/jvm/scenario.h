@@ -9,8 +9,8 @@
 namespace testjvm {
 
 enum class StepKind {
-    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, Env, Cwd, Return, ReturnTrue, ReturnFalse, Throw, Exit, Crash,
-    FatalError
+    Sleep, Thread, AwaitStartups, Print, EchoInput, WaitEvent, SetEvent, Env, Cwd, Return, ReturnTrue, ReturnFalse, Throw,
+    Exit, Crash, FatalError
 };
 
 struct Step {
@@ -18,15 +18,16 @@ struct Step {
     long long number = 0;   // milliseconds, count or exit code (crash: the status)
     long long timeout = 0;  // await-startups, wait-event: milliseconds at most
     std::u16string text;    // throw: the exception's toString
-    std::string line;       // print: the line (UTF-8); wait-event: the event's name; env: the variable's
+    std::string line;       // print: the line (UTF-8); wait-event, set-event: the event's name; env: the variable's
 };
 
 // The steps a simulated Java method runs, in order; the last one decides how it ends.
 using Behaviour = std::vector<Step>;
 
 // The simulated methods whose behaviour a scenario sets, by method name.
+// "stop" is the application's stop method that "stop-method" declares.
 constexpr const char* kBehaviourNames[] = {"main", "initAwtSplashConfig", "initFromLauncher", "firstRun",
-                                           "startupPerformed"};
+                                           "startupPerformed", "stop"};
 
 struct Scenario {
     std::wstring file;              // empty: no scenario file
@@ -37,6 +38,9 @@ struct Scenario {
     bool recordMemory = false;      // JNI_CreateJavaVM records the process's peak memory
     std::string shutdownHook;       // not empty: the line a shutdown hook prints (UTF-8)
     std::set<std::string> missing;  // class names and "class.method" names
+    // An application's static method (a service's stop method): its class,
+    // name and signature; empty class: none.
+    std::string stopClass, stopName, stopSignature;
     std::map<std::string, Behaviour> behaviours;
 
     const Behaviour& behaviour(const std::string& method) const;

@@ -420,6 +420,17 @@ TEST_F(Cli, StubAndRuntimeComeFromThePackersFolder) {
     ASSERT_TRUE(plmpack::readFile(dir.file("console.exe"), exe, error));
     EXPECT_EQ(testsupport::get32(exe, testsupport::imageOptional + 68) & 0xFFFF, 3u);
 
+    // A service runs on the console stub too.
+    write(dir.file("service.toml"), base + "kind = \"service\"\n[service]\nname = \"acmesvc\"\n");
+    r = runPacker("build service.toml -o service.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("plmpack: wrote service.exe: service, main class ", 0), 0u) << r.out;
+    ASSERT_TRUE(plmpack::readFile(dir.file("service.exe"), exe, error));
+    EXPECT_EQ(testsupport::get32(exe, testsupport::imageOptional + 68) & 0xFFFF, 3u);
+    ASSERT_TRUE(plmpack::decodeExecutable(exe, c, error)) << error;
+    EXPECT_EQ(*c.get(ConfigKey::service), "1");
+    EXPECT_EQ(*c.get(ConfigKey::service_name), "acmesvc");
+
     // A GUI stub cannot report errors on standard error.
     r = runPacker("build console.toml --stub dist/launcher.exe -o console.exe");
     EXPECT_EQ(r.exitCode, 1);

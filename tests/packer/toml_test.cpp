@@ -80,7 +80,7 @@ TEST(ConfigFromToml, StoresEveryKindOfValue) {
     EXPECT_EQ(c.entries, expected);
 
     // Every default message plus the extra one, sorted by id.
-    ASSERT_EQ(c.messages.size(), 24u);
+    ASSERT_EQ(c.messages.size(), 29u);
     EXPECT_EQ(c.messages.front(), std::make_pair(1000, std::u16string(u"Fehler \u2713 \U0001F600")));
     EXPECT_EQ(*c.message(MessageId::ok), u"Ok");
     EXPECT_EQ(c.messages.back(), std::make_pair(1099, std::u16string(u"extra message")));
@@ -149,11 +149,13 @@ TEST(ConfigFromToml, ErrorsCarryTheLineNumber) {
 TEST(ConfigFromToml, DefaultMessagesCanBeSwitchedOff) {
     const LauncherConfig all = parse("");
     EXPECT_TRUE(all.entries.empty());
-    ASSERT_EQ(all.messages.size(), 23u);
+    ASSERT_EQ(all.messages.size(), 28u);
     EXPECT_EQ(all.messages[0], std::make_pair(1000, std::u16string(u"Error")));
     EXPECT_EQ(all.messages[20].first, 1020);
     EXPECT_EQ(all.messages[21].first, 1021);
     EXPECT_EQ(all.messages[22], std::make_pair(1022, std::u16string(u"{0} stopped because of an error: {1}")));
+    EXPECT_EQ(all.messages[23].first, 1025);
+    EXPECT_EQ(all.messages[27].first, 1029);
 
     const LauncherConfig none = parse("[messages]\ndefaults = false\n");
     EXPECT_TRUE(none.messages.empty());

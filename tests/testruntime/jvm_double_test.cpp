@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "format/java_interface.h"
+#include "launch/service_stop.h"
 #include "jvm_fixture.h"
 
 namespace {
@@ -450,6 +451,11 @@ TEST(TestJvm, ScenarioErrorsStopTheCreation) {
         "main = wait-event ready soon",
         "main = echo-input now",
         "shutdown-hook =",
+        "main = set-event",
+        "main = set-event two words",
+        "stop-method = com/acme/Main.stop(I)V",
+        "stop-method = stop()V",
+        "stop = return true",
         "just text",
     };
     for (const char* scenario : scenarios) {
@@ -460,6 +466,57 @@ TEST(TestJvm, ScenarioErrorsStopTheCreation) {
                 jvm.create();
             },
             ::testing::ExitedWithCode(kStopExitCode), "testjvm: scenario .*line 1: ");
+    }
+}
+
+// A service's stop: the launcher's callStopMethod on a daemon thread finds
+// the application's stop method (here the String[] form), whose set-event
+// lets main end.
+TEST(TestJvm, TheApplicationsStopMethodRunsOnAnAttachedThread) {
+    const std::string event = "testjvm-stop-" + std::to_string(GetCurrentProcessId());
+    LoadedJvm jvm("main = wait-event " + event + " 30000\nstop-method = com/acme/Main.stop([Ljava/lang/String;)V\n"
+                  "stop = print stopping; set-event " + event + "\n");
+    ASSERT_EQ(jvm.create(), JNI_OK);
+    std::thread stopper([&] {
+        JNIEnv* env = nullptr;
+        ASSERT_EQ(jvm.vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
+        callStopMethod(env, "com.acme.Main.stop");
+    });
+    callMain(jvm.env, JavaInterface::launcherClass, {});
+    stopper.join();
+    EXPECT_EQ(jvm.vm->DestroyJavaVM(), JNI_OK);
+    Transcript t = jvm.transcript();
+    std::vector<TranscriptEvent> lookups = t.named("GetStaticMethodID");
+    std::vector<std::string> stopLookups;
+    for (const TranscriptEvent& e : lookups)
+        if (e.thread == "attached-1") stopLookups.push_back(e.line);
+    EXPECT_EQ(stopLookups, (std::vector<std::string>{
+                               "attached-1 GetStaticMethodID \"com/acme/Main\" \"stop\" \"()V\" missing",
+                               "attached-1 GetStaticMethodID \"com/acme/Main\" \"stop\" \"([Ljava/lang/String;)V\" found"}));
+    std::vector<TranscriptEvent> stops = t.calls("stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].thread, "attached-1");
+    EXPECT_TRUE(Transcript::strings(stops[0].fields.back()).empty());
+    EXPECT_EQ(t.named("set-event").at(0).line, "attached-1 set-event \"" + event + "\"");
+    EXPECT_EQ(t.named("wait-event").at(0).line, "main wait-event \"" + event + "\" reached");
+}
+
+// Without a stop method, System.exit(0) (shutdown hooks first); a stop
+// method that is not there ends the program with System.exit(1).
+TEST(TestJvm, TheStopWithoutAStopMethodIsSystemExit) {
+    struct {
+        const char* stopMethod;
+        int code;
+    } cases[] = {{"", 0}, {"com.acme.Main.stop", 1}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                LoadedJvm jvm("shutdown-hook = hook ran");
+                jvm.create();
+                callStopMethod(jvm.env, c.stopMethod);
+            },
+            ::testing::ExitedWithCode(c.code), "")
+            << c.stopMethod;
     }
 }
 

@@ -66,10 +66,11 @@ cmp -s app.exe win.exe || bad "the host and the Windows packer wrote different f
 # ---- wrestool lists and extracts what was packed ----
 wrestool -l app.exe >list.txt || bad "wrestool -l"
 for entry in "--type=3 --name=1 " "--type=3 --name=2 " "--type=3 --name=3 " "--type=3 --name=4 " \
-             "--type=10 --name=10000 " "--type=14 --name=1 " "--type=16 --name=1 " "--type=24 --name=1 "; do
+             "--type=10 --name=10000 " "--type=11 --name=1 " "--type=14 --name=1 " "--type=16 --name=1 " \
+             "--type=24 --name=1 "; do
     grep -q -- "^$entry--language=1033 " list.txt || bad "wrestool does not list $entry"
 done
-[ "$(wc -l <list.txt)" -eq 8 ] || { bad "wrestool lists other resources too:"; cat list.txt; }
+[ "$(wc -l <list.txt)" -eq 9 ] || { bad "wrestool lists other resources too:"; cat list.txt; }
 wrestool -x --raw --type=10 --name=10000 app.exe >splash.out
 cmp -s splash.out splash.png || bad "RT_RCDATA 10000 differs from splash.png"
 # Each icon image as stored in the .ico file (directory entry: size at +8, offset at +12).

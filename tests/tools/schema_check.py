@@ -69,6 +69,7 @@ expected = {
     "messages": names("src/format/message_ids.h", r"X\((\w+), \d+,") | {"defaults"},
     "application": listed(packer, "applicationKeys"),
     "java": listed(packer, "javaKeys"),
+    "service": listed(packer, "serviceKeys"),
     "": listed(packer, "sectionNames"),
 }
 actual = {
@@ -76,6 +77,7 @@ actual = {
     "messages": set(schema["definitions"]["messages"]["properties"]),
     "application": set(props["application"]["properties"]),
     "java": set(props["java"]["properties"]),
+    "service": set(props["service"]["properties"]),
     "": set(props),
 }
 for table in expected:
@@ -111,6 +113,10 @@ for label, text in [
     ("class path pattern of sub-folders", '[application]\nclass_path = ["lib/**/*.jar"]\n'),
     ("scan of a pattern", '[application]\nclass_path = [{ scan = "lib/*" }]\n'),
     ("Java 9 or later as 1.x", '[java]\nmin_version = "1.17"\n'),
+    ("service start outside its set", '[service]\nstart = "boot"\n'),
+    ("service name with a slash", '[service]\nname = "acme/svc"\n'),
+    ("stop method without its class", '[service]\nstop_method = "stop"\n'),
+    ("recovery without its count", '[service]\nrestart_on_failure = { delay = 10 }\n'),
 ]:
     check(label, text, valid=False)
 # The class-path patterns the packer turns into a scan.

@@ -222,7 +222,9 @@ std::string describeBuild(const LauncherConfig& config, const std::string& outPa
             search += (search.empty() ? "" : ", ") + (word ? std::string(word) : e.value);
         }
     }
-    return outPath + ": " + (showsDialogs(config) ? "gui" : "console") + ", main class " +
+    const std::string* service = config.get(ConfigKey::service);
+    const char* kind = service && *service == "1" ? "service" : showsDialogs(config) ? "gui" : "console";
+    return outPath + ": " + kind + ", main class " +
            (mainClass ? *mainClass : std::string("(none)")) + ", inside: " + (inside.empty() ? "no jars" : inside) +
            "; Java search: " + (search.empty() ? "none" : search);
 }

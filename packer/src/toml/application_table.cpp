@@ -181,12 +181,16 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
             id = ConfigKey::main_class;
         } else if (key == "kind") {
             if (!stringOf(v, what, text, error)) return false;
-            if (text != "gui" && text != "console") {
+            if (text != "gui" && text != "console" && text != "service") {
                 error = where(v) + what + " must be \"gui\" (a windowed program: errors in dialogs) "
-                        "or \"console\" (a command-line program: errors on standard error), not \"" +
-                        text + "\"" + detail::didYouMean(text, {"gui", "console"});
+                        "or \"console\" (a command-line program: errors on standard error), or \"service\" "
+                        "for a Windows service (see [service]), not \"" +
+                        text + "\"" + detail::didYouMean(text, {"gui", "console", "service"});
                 return false;
             }
+            // A service is a console program to the stub choice and the
+            // error reporting, with the service host on top.
+            if (text == "service" && !entries.add(ConfigKey::service, label, "1", &v, error)) return false;
             text = text == "gui" ? "1" : "0";
             id = ConfigKey::app_type;
         } else if (key == "extraction") {

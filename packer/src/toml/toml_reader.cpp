@@ -14,8 +14,8 @@
 
 namespace plmpack::toml_detail {
 
-const std::vector<std::string> sectionNames = {"application", "java", "config", "version_options",
-                                               "messages", "language_set", "include", "resources"};
+const std::vector<std::string> sectionNames = {"application", "java",    "config",  "version_options", "messages",
+                                               "language_set", "include", "resources", "service"};
 
 bool checkRange(const Collector& entries, std::string& error) {
     const std::string* min = entries.value(ConfigKey::min_java_version);
@@ -54,6 +54,8 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
             if (!readApplicationTable(v, baseDir, entries, extras, error)) return false;
         } else if (section == "java") {
             if (!readJavaTable(v, entries, error)) return false;
+        } else if (section == "service") {
+            if (!readServiceTable(v, entries, extras, error)) return false;
         } else if (section == "config") {
             if (!readConfigTable(v, entries, error)) return false;
         } else if (section == "version_options") {
@@ -90,7 +92,10 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
             const auto in = [&](const std::vector<std::string>& names) {
                 return std::find(names.begin(), names.end(), section) != names.end();
             };
-            const char* header = in(applicationKeys) ? "[application]" : in(javaKeys) ? "[java]" : nullptr;
+            const char* header = in(applicationKeys) ? "[application]"
+                                 : in(javaKeys)      ? "[java]"
+                                 : in(serviceKeys)   ? "[service]"
+                                                     : nullptr;
             error = where(v) + "key '" + section + "' stands before any section header" +
                     (header ? std::string(": put it below ") + header
                             : std::string(": keys belong below a header such as [application] or [java]"));
@@ -98,7 +103,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
         } else {
             error = where(v) + "unknown section '" + section +
                     "' (expected application, java, config, version_options, messages, language_set, "
-                    "include, resources)" + detail::didYouMean(section, sectionNames);
+                    "include, resources, service)" + detail::didYouMean(section, sectionNames);
             return false;
         }
     }
@@ -111,7 +116,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     }
     mirrorShownVariants(config.messages);
     for (LanguageSet& set : config.languageSets) mirrorShownVariants(set.messages);
-    if (!checkRange(entries, error)) return false;
+    if (!checkRange(entries, error) || !checkService(entries, extras, error)) return false;
     if (options.build && !addRuntimeJar(options, baseDir, extras, error)) return false;
     for (IncludedFile& file : extras.embedded) {
         for (const auto& f : config.includedFiles) {

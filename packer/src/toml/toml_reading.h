@@ -2,6 +2,7 @@
 // the collector of block entries, and each table's reader. Internal to toml/.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,10 +112,13 @@ struct StructuredExtras {
     std::vector<IncludedFile> embedded;  // embedded_jars
     std::vector<std::string> embeddedJars;  // their paths as written, in order
     std::vector<std::string> warnings;   // what is written, but most likely not meant
+    bool service = false;                // a [service] table was given
+    size_t serviceLine = 0;              // its line
 };
 
 extern const std::vector<std::string> applicationKeys;
 extern const std::vector<std::string> javaKeys;
+extern const std::vector<std::string> serviceKeys;
 extern const std::vector<std::string> sectionNames;
 
 struct BoolKey {
@@ -187,6 +191,9 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
 // java_table.cpp
 bool readSearch(const toml::node& v, std::string& out, std::string& error);
 bool readJavaTable(const toml::node& node, Collector& entries, std::string& error);
+// service_table.cpp
+bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtras& extras, std::string& error);
+bool checkService(const Collector& entries, const StructuredExtras& extras, std::string& error);
 // build_defaults.cpp
 bool nonZero(const Collector& entries, int id);
 bool onClassPath(const IncludedFile& file);

@@ -126,6 +126,35 @@ std::string structuredValue(int id, const std::string& value) {
             return value == "1" ? "\"gui\"" : value == "0" ? "\"console\"" : "";
         case ConfigKey::extraction:
             return value == "1" ? "\"cache\"" : value == "0" ? "\"per_run\"" : "";
+        case ConfigKey::service_name:
+        case ConfigKey::service_display_name:
+        case ConfigKey::service_description:
+        case ConfigKey::service_account:
+        case ConfigKey::service_stop_method:
+            return isUtf8(value) ? tomlString(value) : "";
+        case ConfigKey::service_start: {
+            const char* const words[] = {"auto", "delayed", "manual", "disabled"};
+            for (int i = 0; i < 4; ++i)
+                if (value == std::to_string(i)) return tomlString(words[i]);
+            return "";
+        }
+        case ConfigKey::service_stop_timeout: {
+            int64_t seconds;
+            return parseCanonicalInteger(value, seconds) && seconds > 0 ? value : "";
+        }
+        case ConfigKey::service_dependencies: {
+            std::vector<std::string> shown;
+            size_t start = 0;
+            while (start <= value.size()) {
+                const size_t slash = value.find('/', start);
+                const std::string name = value.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+                if (name.empty() || !isUtf8(name)) return "";
+                shown.push_back(tomlString(name));
+                if (slash == std::string::npos) break;
+                start = slash + 1;
+            }
+            return tomlArray(shown);
+        }
         case ConfigKey::read_vmoptions_file:
         case ConfigKey::single_instance:
         case ConfigKey::accept_console_option:
@@ -252,23 +281,59 @@ const StructuredKey structuredKeys[] = {
     {"java", "initial_heap_percent", ConfigKey::initial_heap_percent},
     {"java", "max_heap_min_mb", ConfigKey::max_heap_min_mb},
     {"java", "max_heap_max_mb", ConfigKey::max_heap_max_mb},
+    {"service", "name", ConfigKey::service_name},
+    {"service", "display_name", ConfigKey::service_display_name},
+    {"service", "description", ConfigKey::service_description},
+    {"service", "start", ConfigKey::service_start},
+    {"service", "account", ConfigKey::service_account},
+    {"service", "stop_method", ConfigKey::service_stop_method},
+    {"service", "stop_timeout", ConfigKey::service_stop_timeout},
+    {"service", "dependencies", ConfigKey::service_dependencies},
 };
 
-// [application] and [java] for the entries they can carry; those ids go into `shown`.
+// restart_on_failure = { ... } when its keys read back exactly; empty otherwise.
+std::string restartTable(const LauncherConfig& c, std::map<int, int>& count, std::map<int, bool>& shown) {
+    const std::pair<const char*, int> fields[] = {{"delay", ConfigKey::service_restart_delay},
+                                                  {"count", ConfigKey::service_restart_count},
+                                                  {"reset", ConfigKey::service_restart_reset}};
+    std::string inner;
+    for (const auto& [name, id] : fields) {
+        const std::string* value = c.get(id);
+        if (!value) continue;
+        int64_t number;
+        if (count[id] != 1 || !parseCanonicalInteger(*value, number) || number < 0) return "";
+        inner += std::string(inner.empty() ? "" : ", ") + name + " = " + *value;
+    }
+    if (inner.empty() || !c.get(ConfigKey::service_restart_count)) return "";
+    for (const auto& field : fields)
+        if (c.get(field.second)) shown[field.second] = true;
+    return "restart_on_failure = { " + inner + " }\n";
+}
+
+// [application], [java] and [service] for the entries they can carry; those ids go into `shown`.
 std::string structuredTables(const LauncherConfig& c, std::map<int, bool>& shown) {
     std::map<int, int> count;
     for (const auto& entry : c.entries) ++count[entry.first];
     std::string out;
-    for (const char* table : {"application", "java"}) {
+    const std::string* service = c.get(ConfigKey::service);
+    const std::string* kind = c.get(ConfigKey::app_type);
+    const bool isService = service && *service == "1" && count[ConfigKey::service] == 1 && kind && *kind == "0" &&
+                           count[ConfigKey::app_type] == 1;
+    for (const char* table : {"application", "java", "service"}) {
         std::string body;
         for (const StructuredKey& k : structuredKeys) {
             const std::string* value = c.get(k.id);
             if (std::string(k.table) != table || !value || count[k.id] != 1) continue;
-            const std::string text = structuredValue(k.id, *value);
+            std::string text = structuredValue(k.id, *value);
+            if (k.id == ConfigKey::app_type && isService) {
+                text = "\"service\"";
+                shown[ConfigKey::service] = true;
+            }
             if (text.empty()) continue;
             body += std::string(k.key) + " = " + text + "\n";
             shown[k.id] = true;
         }
+        if (std::string(table) == "service") body += restartTable(c, count, shown);
         // The included files are listed below as [[include]]; a rebuild must not add the runtime again.
         if (std::string(table) == "application" && !body.empty())
             body += "runtime_jar = false\n";
