@@ -41,7 +41,12 @@
     X(jvm_damaged_64, 1020,                                                                        \
       L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
       L"an installed 64-bit JDK or JRE.")                                                          \
-    X(download_question, 1021, L"Do you want to open the download page now?")
+    X(download_question, 1021, L"Do you want to open the download page now?")                     \
+    /* issue 26 (security 2): 1040-1044 */                                                        \
+    X(launcher_path_not_narrow, 1040,                                                              \
+      L"This program cannot run from {0}: the folder's name holds characters that the system's "   \
+      L"code page cannot represent, and it has no short name.\nPlease move the program to "        \
+      L"another folder.")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

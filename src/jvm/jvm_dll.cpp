@@ -25,27 +25,31 @@ size_t exeNameLength(const std::string& path) {
     return endsWith(path, "javaw.exe") ? std::strlen("javaw.exe") : std::strlen("java.exe");
 }
 
-// Sets PATH in the process environment and in the C runtime's own copy.
-void setPathVariable(const std::string& value) {
-    if (SetEnvironmentVariableA("PATH", value.c_str())) {
-        logLine(L"Setting PATH %S", value.c_str());
+// Sets PATH in the process environment and in the C runtime's own copy. In
+// wide form: a narrow round trip would best-fit the other entries of PATH
+// into look-alike folders.
+void setPathVariable(const std::wstring& value) {
+    if (SetEnvironmentVariableW(L"PATH", value.c_str())) {
+        logLine(L"Setting PATH %s", value.c_str());
     } else {
-        logLine(L"Setting PATH %S failed with error %d", value.c_str(), int(GetLastError()));
+        logLine(L"Setting PATH %s failed with error %d", value.c_str(), int(GetLastError()));
     }
-    std::string entry = "PATH=" + value;
-    _putenv(entry.c_str());
+    _wputenv((L"PATH=" + value).c_str());
+}
+
+std::wstring currentPathVariableW() {
+    std::wstring value;
+    readEnvironmentW(L"PATH", value);
+    return value;
 }
 
 }  // namespace
 
 std::string currentPathVariable() {
-    std::vector<char> buffer(kPathVariableChars);
-    DWORD n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
-    if (n >= buffer.size()) {
-        buffer.resize(n + 1);
-        n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
-    }
-    return n < buffer.size() ? std::string(buffer.data(), n) : std::string();
+    int dropped = 0;
+    std::string path = exactNarrowList(currentPathVariableW(), &dropped);
+    if (dropped > 0) logLine(L"%d PATH entries without an exact narrow form left out", dropped);
+    return path;
 }
 
 std::string javaExeDirectory(const std::string& javaExePath) {
@@ -89,8 +93,8 @@ HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
     std::string dir = javaExeDirectory(javaExePath);
     std::string binDir = dir.empty() ? dir : dir.substr(0, dir.size() - 1);
     if (binDir.size() > kBinDirChars - 1) binDir.resize(kBinDirChars - 1);
-    const std::string oldPath = currentPathVariable();
-    setPathVariable(oldPath + ";" + binDir);
+    const std::wstring oldPath = currentPathVariableW();
+    setPathVariable(oldPath + L";" + fromFileApiNarrow(binDir));
 
     HMODULE library = nullptr;
     std::string preferred = getConfigString(ConfigKey::preferred_vm_type, kVmTypeChars);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/format.h"
@@ -26,20 +27,20 @@ namespace {
 constexpr char kRuntimeJar[] = ".tarnwheel\\twlruntime.jar";
 constexpr size_t kClassPathVariableBytes = kPathChars;  // an "E" entry's variable is read up to this
 
-void cutPathList(std::string& text, size_t capacity) {
+template <typename String>
+void cutPathList(String& text, size_t capacity) {
     if (cutToCapacity(text, capacity)) logError(L"path list cut at %d characters", int(capacity - 1));
 }
 
-// False when the variable does not exist; a value longer than capacity - 1
+// False when the variable does not exist, or has no exact narrow form (a
+// best-fit form would name another folder); a value longer than capacity - 1
 // bytes is cut.
 bool readEnvironmentA(const std::string& name, std::string& value, size_t capacity) {
-    value.clear();
-    SetLastError(ERROR_SUCCESS);
-    DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-    if (needed == 0) return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    std::vector<char> buffer(needed);
-    DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), needed);
-    if (n < needed) value.assign(buffer.data(), n);
+    bool inexact = false;
+    if (!readEnvironmentExactA(name.c_str(), value, &inexact)) {
+        if (inexact) logError(L"%S has no exact narrow form", name.c_str());
+        return false;
+    }
     if (capacity > 0 && value.size() > capacity - 1) value.resize(capacity - 1);
     return true;
 }
@@ -208,12 +209,20 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
     std::vector<std::string> names;
     const std::string dot = !extension.empty() && extension[0] == '.' ? "" : ".";
     const std::string pattern = directory + "\\*" + dot + extension;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    // Wide names with their exact narrow form (else the short one): the
+    // narrow call would best-fit a name into another file's.
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(fromFileApiNarrow(pattern).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(entry.cFileName);
-    } while (FindNextFileA(find, &entry));
+        std::string name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
+            names.push_back(name);
+        } else {
+            logLine(L"%s has no exact narrow name, skipped", entry.cFileName);
+        }
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
     return names;
 }
@@ -234,15 +243,17 @@ void prependNativeLibraryPath() {
     expandVariablesA(dirs);
     std::string path = resolvePathListA(dirs, kNativePathBytes);
     if (!path.empty() && path.back() != ';') path += ';';
-    std::string current;
-    readEnvironmentA("PATH", current, 0);
-    path += current;
-    cutPathList(path, std::min(kNativePathBytes, kEnvironmentValueChars));
-    if (SetEnvironmentVariableA("PATH", path.c_str())) {
-        logLine(L"Setting PATH (native libs) %S", path.c_str());
+    // PATH itself stays wide: a narrow round trip would best-fit its other
+    // entries into look-alike folders.
+    std::wstring current;
+    readEnvironmentW(L"PATH", current);
+    std::wstring widePath = fromFileApiNarrow(path) + current;
+    cutPathList(widePath, std::min(kNativePathBytes, kEnvironmentValueChars));
+    if (SetEnvironmentVariableW(L"PATH", widePath.c_str())) {
+        logLine(L"Setting PATH (native libs) %s", widePath.c_str());
     } else {
-        logLine(L"Setting PATH (native libs) %S failed with error %d", path.c_str(), int(GetLastError()));
+        logLine(L"Setting PATH (native libs) %s failed with error %d", widePath.c_str(), int(GetLastError()));
     }
     // The C runtime keeps its own copy; later reads through it must agree.
-    _putenv(("PATH=" + path).c_str());
+    _wputenv((L"PATH=" + widePath).c_str());
 }

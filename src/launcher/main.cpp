@@ -51,16 +51,17 @@ void handleConsoleOptions(const TokenList& arguments) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
-    // 1-3: special purposes, told by the raw narrow command line before any
-    // tokenizing (the texts still reach main as tokens).
-    const std::string raw = commandLine ? commandLine : "";
-    if (raw == "__twl_reboot") {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    // 1-3: special purposes, told by the raw command line before any
+    // tokenizing (the texts still reach main as tokens). The wide text, not
+    // the narrow one WinMain gets, which best-fits look-alike characters.
+    const std::wstring raw = textAfterProgramName(GetCommandLineW());
+    if (raw == L"__twl_reboot") {
         rebootSystem();
         return 0;
     }
-    if (startsWith(raw, "__twl_lang_restart")) languageRestart = true;
-    if (startsWith(raw, "-q_twl_internal")) disableDialogs();
+    if (startsWith(raw, L"__twl_lang_restart")) languageRestart = true;
+    if (startsWith(raw, L"-q_twl_internal")) disableDialogs();
 
     // 4-5: the arguments, then the data block and what it decides first.
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);
