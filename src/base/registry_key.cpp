@@ -41,8 +41,9 @@ bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& dat
 }
 
 bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text, LONG* result, DWORD* type) const {
-    // Read wide and converted exactly: the narrow call best-fits, so a path
-    // value would name a look-alike folder.
+    // A string value is read wide and converted exactly: the narrow call
+    // best-fits, so a path value would name a look-alike folder. Other
+    // types are taken as their bytes, as before.
     text.clear();
     const size_t maxChars = maxBytes > 0 ? maxBytes : 1;
     std::vector<wchar_t> buffer(maxChars);
@@ -52,15 +53,22 @@ bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text
     LONG status = key_ ? RegQueryValueExW(key_, name ? wideName.c_str() : nullptr, nullptr, &valueType,
                                           reinterpret_cast<BYTE*>(buffer.data()), &size)
                        : ERROR_INVALID_HANDLE;
+    if (valueType != REG_SZ && valueType != REG_EXPAND_SZ && status == ERROR_SUCCESS) {
+        if (!queryBytes(name, maxBytes, text, result, type)) return false;
+        size_t zero = text.find('\0');
+        if (zero != std::string::npos) text.resize(zero);
+        return true;
+    }
     if (type) *type = valueType;
-    if (status == ERROR_SUCCESS && size > maxChars * sizeof(wchar_t)) status = ERROR_MORE_DATA;
-    std::wstring wide;
     if (status == ERROR_SUCCESS) {
-        wide.assign(buffer.data(), size / sizeof(wchar_t));
+        std::wstring wide(buffer.data(), size / sizeof(wchar_t));
         size_t zero = wide.find(L'\0');
         if (zero != std::wstring::npos) wide.resize(zero);
-        if (!toFileApiNarrow(wide, text)) status = ERROR_NO_UNICODE_TRANSLATION;
-        else if (text.size() >= maxChars) status = ERROR_MORE_DATA;
+        if (!toFileApiNarrow(wide, text)) {
+            status = ERROR_NO_UNICODE_TRANSLATION;
+        } else if (text.size() > maxBytes) {
+            status = ERROR_MORE_DATA;
+        }
     }
     if (result) *result = status;
     if (status != ERROR_SUCCESS) text.clear();

@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/library_load.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -20,6 +21,10 @@ constexpr size_t kBinDirChars = 2000;
 constexpr size_t kPathVariableChars = 12000;
 constexpr size_t kVmTypeChars = 200;  // so at most 199 characters of key 152
 const char* const vmTypeList[] = {"hotspot", "client", "server", "classic", "jrockit"};
+// The C++ runtime of current runtimes, loaded from bin before jvm.dll as the
+// runtime's own launcher does: a library the JVM loads later by name then
+// finds it loaded, instead of searching for it.
+const wchar_t* const kRuntimeLibraries[] = {L"vcruntime140.dll", L"vcruntime140_1.dll", L"msvcp140.dll"};
 
 size_t exeNameLength(const std::string& path) {
     return endsWith(path, "javaw.exe") ? std::strlen("javaw.exe") : std::strlen("java.exe");
@@ -89,12 +94,25 @@ HMODULE tryJvmDll(const std::string& binDir, const std::string& typeName) {
     return library;
 }
 
+std::vector<HMODULE> preloadRuntimeLibraries(const std::string& binDir) {
+    std::vector<HMODULE> loaded;
+    for (const wchar_t* name : kRuntimeLibraries) {
+        const std::wstring path = fromFileApiNarrow(binDir) + L"\\" + name;
+        if (!fileExistsW(path)) continue;
+        HMODULE library = loadLibraryBeside(path);
+        logLine(L"preloading %s: %p", path.c_str(), static_cast<void*>(library));
+        if (library) loaded.push_back(library);
+    }
+    return loaded;
+}
+
 HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
     std::string dir = javaExeDirectory(javaExePath);
     std::string binDir = dir.empty() ? dir : dir.substr(0, dir.size() - 1);
     if (binDir.size() > kBinDirChars - 1) binDir.resize(kBinDirChars - 1);
     const std::wstring oldPath = currentPathVariableW();
     setPathVariable(oldPath + L";" + fromFileApiNarrow(binDir));
+    const std::vector<HMODULE> preloaded = preloadRuntimeLibraries(binDir);
 
     HMODULE library = nullptr;
     std::string preferred = getConfigString(ConfigKey::preferred_vm_type, kVmTypeChars);
@@ -103,7 +121,11 @@ HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
         if (library) break;
         library = tryJvmDll(binDir, type);
     }
-    if (library == nullptr) setPathVariable(oldPath);
+    if (library == nullptr) {
+        setPathVariable(oldPath);
+        // Another runtime's jvm.dll must not find this one's C++ runtime loaded.
+        for (HMODULE preloadedLibrary : preloaded) FreeLibrary(preloadedLibrary);
+    }
     return library;
 }
 

@@ -10,6 +10,7 @@
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/format.h"
+#include "base/library_load.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/text.h"
@@ -242,6 +243,11 @@ void prependNativeLibraryPath() {
     logLine(L"native lib dir is %S", dirs.c_str());
     expandVariablesA(dirs);
     std::string path = resolvePathListA(dirs, kNativePathBytes);
+    // PATH no longer serves the DLL search (restricted in every mode): the
+    // configured folders are added to it, so their libraries' imports resolve.
+    for (const std::string& dir : splitList(path)) {
+        if (!dir.empty()) addLibraryDirectory(fromFileApiNarrow(dir));
+    }
     if (!path.empty() && path.back() != ';') path += ';';
     // PATH itself stays wide: a narrow round trip would best-fit its other
     // entries into look-alike folders.

@@ -67,10 +67,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);
     initLauncher(launcherArguments);
 
-    // 6: DLLs only from the system folders, then two system libraries loaded
-    // by name (their results do not matter).
+    // 6: DLLs loaded by name only from the system folders and the folders
+    // the launcher adds (the runtime's bin, the native library folders), in
+    // every mode: the JVM loads its libraries with plain LoadLibrary, and
+    // their imports must not come from the application folder or the
+    // current directory. With the key, two system libraries loaded by name
+    // (their results do not matter).
+    restrictDllSearchPath();
     if (getConfigInt(ConfigKey::restrict_dll_search) != 0) {
-        restrictDllSearchPath();
         LoadLibraryW(L"davhlpr.dll");
         LoadLibraryW(L"fwbase.dll");
     }
