@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/elevation.h"
 #include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/limits.h"
@@ -126,6 +127,8 @@ bool checkLocation(std::string& path, std::string& version, const std::string& l
 
 bool checkEnvironmentVariable(std::string& path, std::string& version, const char* name, const VersionComponents& min,
                               const VersionComponents& max) {
+    // The user's environment (HKCU\Environment) is the user's to write.
+    if (skipPerUserSource(name)) return false;
     std::string home;
     bool inexact = false;
     if (!readEnvironmentExactA(name, home, &inexact) || home.empty() || home.size() >= kPathChars) {
