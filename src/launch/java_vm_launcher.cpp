@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/process_end.h"
 #include "base/process_state.h"
 #include "base/text.h"
 #include "config/extract.h"
@@ -74,6 +75,16 @@ void handOverSplashSettings() {
     env->DeleteLocalRef(color2);
 }
 
+const char kExitHookOption[] = "exit";
+
+// Called by the JVM when System.exit ends the process, after the shutdown
+// hooks; the JVM exits with its own code when the hook returns.
+void JNICALL jvmExitHook(jint code) {
+    logLine(L"JVM exit with code %d", int(code));
+    const int finalCode = runProcessEndHooks(int(code));
+    if (finalCode != int(code)) ExitProcess(UINT(finalCode));
+}
+
 // An output file argument: expanded; "$..." passed as it is, anything else made absolute.
 std::wstring outputFileArgument(int enabledKey, int fileKey) {
     if (getConfigInt(enabledKey) == 0) return std::wstring();
@@ -110,8 +121,16 @@ std::vector<std::string> launcherProperties() {
 
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties) {
     std::vector<std::string> options = buildVmInitArgs(properties, arguments);
-    std::vector<VmOptionEntry> entries(options.size());
-    const size_t filled = fillVmOptionEntries(options, entries.data(), entries.size());
+    std::vector<VmOptionEntry> entries(options.size() + 1);
+    size_t filled = fillVmOptionEntries(options, entries.data(), options.size());
+    // System.exit ends the process inside the JVM: its exit hook is the only
+    // way the end of the run reaches the launcher then.
+    if (hasProcessEndHooks()) {
+        entries[filled].optionString = kExitHookOption;
+        entries[filled].extraInfo = reinterpret_cast<void*>(&jvmExitHook);
+        ++filled;
+        logLine(L"exit hook passed to the JVM");
+    }
     JavaVMInitArgs initArgs;
     initArgs.version = JNI_VERSION_1_2;
     initArgs.nOptions = jint(filled);

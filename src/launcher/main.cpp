@@ -7,6 +7,7 @@
 #include "base/common_controls.h"
 #include "base/config_store.h"
 #include "base/errors.h"
+#include "base/process_end.h"
 #include "base/process_state.h"
 #include "base/text.h"
 #include "config/extract.h"
@@ -99,6 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     if (!launchProgram(launcherArguments, true)) fatalMessage(MessageId::jvm_not_started, nullptr);
 
     // The normal end returns instead of calling exitLauncher, so the exit
-    // hooks do not run and the launcher temporary directory is kept.
-    return 0;
+    // hooks do not run; what the layers registered for the end of the Java
+    // program does (System.exit comes there through the JVM's exit hook).
+    return runProcessEndHooks(0);
 }

@@ -124,8 +124,7 @@ jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vec
         case StepKind::Exit:
             // System.exit: the process ends here, nothing after it runs.
             Line(&thread, "exit").number(step.number).write();
-            runShutdownHooks(&thread);
-            ExitProcess(UINT(step.number));
+            exitThroughVm(&thread, int(step.number));
         }
     }
     return result;

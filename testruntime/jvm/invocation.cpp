@@ -191,8 +191,7 @@ jint attach(JavaVM* javaVm, void** penv, void* args, bool daemon, const char* fu
 BOOL WINAPI consoleControl(DWORD event) {
     Line("console", "console-control").number(event).write();
     if (event == CTRL_BREAK_EVENT) return TRUE;
-    runShutdownHooks(nullptr);
-    ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+    exitThroughVm(nullptr, event == CTRL_C_EVENT ? 130 : 143);
 }
 
 }  // namespace
@@ -208,6 +207,15 @@ void runShutdownHooks(const ThreadState* thread) {
     if (vm().scenario.shutdownHook.empty() || InterlockedExchange(&ran, 1) != 0) return;
     printLine(vm().scenario.shutdownHook);
     Line(thread, "shutdown-hook").text(vm().scenario.shutdownHook).write();
+}
+
+void exitThroughVm(const ThreadState* thread, int code) {
+    runShutdownHooks(thread);
+    if (vm().exitHook) {
+        Line(thread, "exit-hook").number(code).write();
+        vm().exitHook(jint(code));
+    }
+    ExitProcess(UINT(code));
 }
 
 void installConsoleHandler() {
@@ -355,6 +363,9 @@ jint create(JavaVM** pvm, void** penv, void* args) {
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         if (!initArgs->options[i].optionString) stop("JNI_CreateJavaVM: option " + std::to_string(i) + " is null");
         options.push_back(initArgs->options[i].optionString);
+        if (options.back() == "exit" && initArgs->options[i].extraInfo) {
+            v.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
+        }
     }
     loadScenario(options);
     openTranscript();

@@ -115,6 +115,7 @@ struct Vm {
     int startupCalls = 0;
     HANDLE startupEvent = nullptr;  // set on every startupPerformed call
     DWORD destroyingThread = 0;
+    void(JNICALL* exitHook)(jint) = nullptr;  // the "exit" option's hook, if the launcher passed one
 };
 
 Vm& vm();
@@ -153,6 +154,9 @@ void printLine(const std::string& line);
 // The scenario's shutdown hook, run at most once, as the JVM runs its hooks
 // on System.exit, at DestroyJavaVM and on a console control event.
 void runShutdownHooks(const ThreadState* thread);
+// System.exit as the JVM does it: the shutdown hooks, then the launcher's
+// exit hook when it passed one, then the end of the process.
+[[noreturn]] void exitThroughVm(const ThreadState* thread, int code);
 // With a shutdown hook: a console control handler, as the JVM installs one.
 void installConsoleHandler();
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pe_image.h"
+#include "image/pe_image.h"
 #include "plmpack/plmpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

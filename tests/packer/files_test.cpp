@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "format/config_keys.h"
-#include "internal.h"
+#include "io/files.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
 

@@ -61,7 +61,8 @@ def listed(source, variable):
     return set(re.findall(r'"(\w+)"', match.group(1))) if match else set()
 
 
-packer = (root / "packer/src/toml_config.cpp").read_text(encoding="utf-8")
+# The readers of the configuration file's tables (packer/src/toml/).
+packer = "\n".join(p.read_text(encoding="utf-8") for p in sorted((root / "packer/src/toml").glob("*.cpp")))
 props = schema["properties"]
 expected = {
     "config": names("src/format/config_keys.h", r"X\((\w+), -?\d+, \w+\)"),

@@ -14,7 +14,10 @@
 #include <shellapi.h>
 #endif
 
-#include "plmpack/plmpack.h"
+#include "plmpack/build.h"
+#include "plmpack/inspect.h"
+#include "plmpack/io.h"
+#include "plmpack/toml.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
-#include "pe_image.h"
-#include "plmpack/plmpack.h"
+#include "image/pe_image.h"
+#include "plmpack/image.h"
 
 namespace plmpack {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "signature.h"
+#include "signature/signature.h"
 
 namespace plmpack::detail {
 

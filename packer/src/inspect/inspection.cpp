@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
-#include "pe_image.h"
-#include "signature.h"
-#include "plmpack/plmpack.h"
+#include "block/included_names.h"
+#include "image/pe_image.h"
+#include "signature/signature.h"
+#include "plmpack/inspect.h"
 
 namespace plmpack {
 

@@ -1,4 +1,4 @@
-#include "signature.h"
+#include "signature/signature.h"
 
 #include <algorithm>
 

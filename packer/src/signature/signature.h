@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_image.h"
+#include "image/pe_image.h"
 
 namespace plmpack::detail {
 

@@ -10,7 +10,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
-#include "signature.h"
+#include "signature/signature.h"
 
 namespace plmpack::detail {
 

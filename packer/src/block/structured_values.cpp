@@ -1,4 +1,4 @@
-#include "structured.h"
+#include "block/structured_values.h"
 
 #include <algorithm>
 #include <cctype>

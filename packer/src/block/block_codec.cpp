@@ -3,9 +3,9 @@
 
 #include "format/config_keys.h"
 #include "format/launcher_data_format.h"
-#include "internal.h"
-#include "pe_image.h"
-#include "plmpack/plmpack.h"
+#include "block/included_names.h"
+#include "image/pe_image.h"
+#include "plmpack/block.h"
 
 namespace plmpack {
 

@@ -1,0 +1,37 @@
+// The whole `plmpack build` from files, and writing included files out.
+// No function here throws; every failure is reported through a bool result and an error text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plmpack/block.h"
+
+namespace plmpack {
+
+// The whole `plmpack build`: reads TOML and stub, writes the executable.
+// On failure nothing is written.
+bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
+                    const std::string& outPath, std::string& error);
+
+struct BuildOptions {
+    // Empty: the stub for the application's kind from `packerDir`
+    // (launcher.exe for a GUI application, launcherc.exe for a console one).
+    std::string stubPath;
+    // The packer's own folder: the stubs and runtime/twlruntime.jar.
+    std::string packerDir;
+};
+bool buildFromFiles(const std::string& tomlPath, const std::string& outPath,
+                    const BuildOptions& options, std::string& error);
+
+// The file names the packer looks for in its own folder.
+constexpr const char* guiStubName = "launcher.exe";
+constexpr const char* consoleStubName = "launcherc.exe";
+constexpr const char* runtimeJarPath = "runtime/twlruntime.jar";
+// Writes every included file below `dir` (using the name's directory level).
+bool extractIncludedFiles(const LauncherConfig& config, const std::string& dir, std::string& error);
+
+}  // namespace plmpack

@@ -1,0 +1,44 @@
+// The configuration file: TOML text to a LauncherConfig and back.
+// No function here throws; every failure is reported through a bool result and an error text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plmpack/block.h"
+
+namespace plmpack {
+
+// ---- TOML ----
+
+// What `plmpack build` adds to reading a configuration file.
+struct TomlOptions {
+    // Refuse what cannot make a working launcher (an empty file, no main
+    // class, no class path, switches without what they need) and fill in
+    // the defaults: a GUI application, the default search, the name, the
+    // splash switches, the product runtime jar, the version block.
+    bool build = false;
+    // The product runtime jar that [application] includes unless
+    // `runtime_jar` says otherwise; empty: none is known.
+    std::string runtimeJar;
+    // The executable's file name ("acme.exe"): the default name and the
+    // version block's original file name.
+    std::string outputName;
+};
+
+// Parses the configuration file text. Relative include sources are resolved
+// against `baseDir`. The result is canonical: entries and messages sorted by id.
+bool configFromToml(const std::string& tomlText, const std::string& baseDir,
+                    LauncherConfig& out, std::string& error);
+bool configFromToml(const std::string& tomlText, const std::string& baseDir,
+                    const TomlOptions& options, LauncherConfig& out, std::string& error);
+
+// The TOML form of a configuration; configFromToml of it gives the same
+// configuration back (included files are named with `source` = their name
+// with '/' separators, so they come back when extracted next to the TOML file).
+std::string configToToml(const LauncherConfig& config);
+
+}  // namespace plmpack

@@ -1,0 +1,18 @@
+// The names of included files, as the launcher can write them and as key 2003 lists them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plmpack/block.h"
+
+namespace plmpack::detail {
+
+// An included file's name: one file name, optionally below one folder
+// ("lib\\a.jar"). The launcher creates at most one directory level.
+bool checkIncludedName(const std::string& name, std::string& error);
+
+// Key 2003's value: the included files' names separated by ';'.
+std::string joinIncludedNames(const std::vector<IncludedFile>& files);
+
+}  // namespace plmpack::detail

@@ -1,0 +1,175 @@
+// The whole `plmpack build` from files: the stub's choice, the checks of the result, the output file.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "block/included_names.h"
+#include "format/config_keys.h"
+#include "image/version_defaults.h"
+#include "io/files.h"
+#include "plmpack/build.h"
+#include "plmpack/toml.h"
+
+namespace fs = std::filesystem;
+
+namespace plmpack {
+
+namespace {
+
+bool nonZero(const LauncherConfig& config, int key) {
+    const std::string* value = config.get(key);
+    return value && std::strtol(value->c_str(), nullptr, 10) != 0;
+}
+
+// The launcher shows a splash only with both keys set, and then reads its
+// image from the resources; without one the user would see nothing.
+bool checkSplashResource(const LauncherConfig& config, const std::vector<uint8_t>& exe,
+                         std::string& error) {
+    if (!nonZero(config, ConfigKey::splash) || !nonZero(config, ConfigKey::splash_native)) return true;
+    std::vector<Resource> resources;
+    if (readResources(exe, resources, error)) {
+        for (const Resource& r : resources)
+            if (r.type.name.empty() && r.type.number == ResourceType::rcdata && r.name.name.empty() &&
+                r.name.number == splashResourceId)
+                return true;
+    }
+    error = "'splash' and 'splash_native' are set, but there is no splash image: add "
+            "splash = \"IMAGE\" to [resources]";
+    return false;
+}
+
+// The subsystem field of the stub's optional header (2 GUI, 3 console), or 0.
+uint16_t stubSubsystem(const std::vector<uint8_t>& stub) {
+    auto read = [&](size_t at, size_t size) -> uint32_t {
+        if (at > stub.size() || stub.size() - at < size) return 0;
+        uint32_t v = 0;
+        for (size_t i = 0; i < size; ++i) v |= uint32_t(stub[at + i]) << (8 * i);
+        return v;
+    };
+    if (read(0, 2) != 0x5A4D) return 0;
+    const uint32_t pe = read(60, 4);
+    if (read(pe, 4) != 0x4550 || read(size_t(pe) + 20, 2) < 70) return 0;
+    return static_cast<uint16_t>(read(size_t(pe) + 24 + 68, 2));
+}
+
+bool showsDialogs(const LauncherConfig& config) {
+    const std::string* type = config.get(ConfigKey::app_type);
+    const long value = type ? std::strtol(type->c_str(), nullptr, 10) : 0;
+    return value == 1 || value == 5;
+}
+
+bool buildWith(const std::string& tomlPath, const std::string& outPath, const BuildOptions& options,
+               std::string& error) {
+    std::vector<uint8_t> text, stub, exe;
+    LauncherConfig config;
+    if (!readFile(tomlPath, text, error)) return false;
+    const std::string baseDir = fs::u8path(tomlPath).parent_path().u8string();
+    TomlOptions toml;
+    toml.build = true;
+    toml.outputName = fs::u8path(outPath).filename().u8string();
+    if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);
+    if (!configFromToml(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {
+        error = tomlPath + ": " + error;
+        return false;
+    }
+    std::string stubPath = options.stubPath;
+    if (stubPath.empty()) {
+        const char* name = showsDialogs(config) ? guiStubName : consoleStubName;
+        if (options.packerDir.empty()) {
+            error = std::string("no stub: give --stub ") + name;
+            return false;
+        }
+        stubPath = detail::joinPath(options.packerDir, name);
+        std::error_code ec;
+        if (!fs::exists(fs::u8path(stubPath), ec)) {
+            error = "the " + std::string(showsDialogs(config) ? "GUI" : "console") + " stub " + name +
+                    " is not beside the packer ('" + stubPath + "'): build it (make dist) or give --stub";
+            return false;
+        }
+    }
+    if (!readFile(stubPath, stub, error)) return false;
+    // The stub's version block names the launcher's own product: an
+    // executable that asked for none gets one that names the application.
+    std::vector<Resource> stubResources;
+    std::string ignored;
+    if (!config.resources.version && readResources(stub, stubResources, ignored)) {
+        for (const Resource& r : stubResources) {
+            if (r.type.name.empty() && r.type.number == ResourceType::version) {
+                VersionInfo info;
+                const std::string* name = config.get(ConfigKey::app_name);
+                detail::fillVersionDefaults(info, name ? *name : "", "", toml.outputName);
+                config.resources.version = std::move(info);
+                break;
+            }
+        }
+    }
+    // A GUI program has no console: with dialogs off its errors would reach no one.
+    if (stubSubsystem(stub) == 2 && !showsDialogs(config)) {
+        error = tomlPath + ": the stub '" + stubPath + "' is a GUI program, but this configuration "
+                "sends errors to standard error, which a GUI program does not have: use kind = "
+                "\"console\" with the console stub " + consoleStubName + ", or kind = \"gui\" "
+                "(app_type = 1)";
+        return false;
+    }
+    if (!buildExecutable(stub, config, exe, error)) {
+        error = stubPath + ": " + error;
+        return false;
+    }
+    if (!checkSplashResource(config, exe, error)) {
+        error = tomlPath + ": " + error;
+        return false;
+    }
+    return writeFile(outPath, exe, error);
+}
+
+}  // namespace
+
+bool buildFromFiles(const std::string& tomlPath, const std::string& outPath, const BuildOptions& options,
+                    std::string& error) {
+    try {
+        return buildWith(tomlPath, outPath, options, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+bool buildFromFiles(const std::string& tomlPath, const std::string& stubPath,
+                    const std::string& outPath, std::string& error) {
+    return buildFromFiles(tomlPath, outPath, BuildOptions{stubPath, ""}, error);
+}
+
+bool extractIncludedFiles(const LauncherConfig& config, const std::string& dir, std::string& error) {
+    try {
+        for (const auto& file : config.includedFiles) {
+            if (!detail::checkIncludedName(file.name, error)) return false;
+            std::string relative = file.name;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const fs::path target = fs::u8path(detail::joinPath(dir, relative));
+            std::error_code ec;
+            fs::create_directories(target.parent_path(), ec);
+            if (ec) {
+                error = "cannot create folder '" + target.parent_path().u8string() + "'";
+                return false;
+            }
+            if (!writeFile(target.u8string(), file.content, error)) return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+}  // namespace plmpack

@@ -1,0 +1,135 @@
+// What `plmpack build` adds to a configuration, and what it refuses as incomplete.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "toml/toml_reading.h"
+
+namespace plmpack::toml_detail {
+
+bool nonZero(const Collector& entries, int id) {
+    const std::string* v = entries.value(id);
+    return v && std::strtol(v->c_str(), nullptr, 10) != 0;
+}
+
+// Switches that do nothing without another setting.
+struct SwitchNeed {
+    int key;
+    int needs;
+    const char* fix;
+};
+const SwitchNeed switchNeeds[] = {
+    {ConfigKey::error_log_enabled, ConfigKey::error_log_file, "set error_log_file too"},
+    {ConfigKey::output_log_enabled, ConfigKey::output_log_file, "set output_log_file too"},
+    {ConfigKey::activate_running_instance, ConfigKey::single_instance,
+     "it works only with single_instance = true"},
+    {ConfigKey::global_instance, ConfigKey::single_instance, "it works only with single_instance = true"},
+};
+
+// An included file that the launcher puts on the class path: a jar or zip
+// directly in its temporary folder or in its "user" folder.
+bool onClassPath(const IncludedFile& file) {
+    std::string name = file.name;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.rfind("user\\", 0) == 0) name = name.substr(5);
+    const bool archive = name.size() > 4 && (name.compare(name.size() - 4, 4, ".jar") == 0 ||
+                                             name.compare(name.size() - 4, 4, ".zip") == 0);
+    return archive && name.find('\\') == std::string::npos;
+}
+
+std::string fileStem(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// An [application] carries the product runtime unless runtime_jar says otherwise.
+bool addRuntimeJar(const TomlOptions& options, const std::string& baseDir, StructuredExtras& extras,
+                   std::string& error) {
+    if (!extras.application || !extras.runtimeJarOn.value_or(true)) return true;
+    IncludedFile runtime{"twlruntime.jar", {}};
+    const std::string path = extras.runtimeJarPath.empty() ? options.runtimeJar
+                                                           : detail::joinPath(baseDir, extras.runtimeJarPath);
+    if (path.empty() || !readFile(path, runtime.content, error)) {
+        error = "the product runtime " + (path.empty() ? std::string("twlruntime.jar") : "'" + path + "'") +
+                " cannot be read" + (path.empty() ? "" : " (" + error + ")") +
+                ": give its path with [application] runtime_jar = 'PATH', or runtime_jar = false "
+                "when the class path names it";
+        return false;
+    }
+    extras.embedded.push_back(std::move(runtime));
+    return true;
+}
+
+// Defaults and completeness of a configuration that `plmpack build` turns into a launcher.
+bool completeForBuild(const toml::table& root, const TomlOptions& options, Collector& entries,
+                      const StructuredExtras& extras, LauncherConfig& config, std::string& error) {
+    if (root.empty()) {
+        error = "the configuration is empty: a launcher needs at least\n"
+                "  [application]\n  main_class = \"com.example.Main\"\n  class_path = [\"app.jar\"]\n"
+                "(see docs/packer.md)";
+        return false;
+    }
+    if (!entries.value(ConfigKey::app_type) &&
+        !entries.add(ConfigKey::app_type, "the default kind", "1", nullptr, error))
+        return false;
+    if (!entries.value(ConfigKey::product_kind) &&
+        !entries.add(ConfigKey::product_kind, "the default product kind", "e", nullptr, error))
+        return false;
+    if (!entries.value(ConfigKey::jvm_search_sequence) &&
+        !entries.add(ConfigKey::jvm_search_sequence, "the default search", detail::kDefaultSearch, nullptr, error))
+        return false;
+    const std::string name = entries.value(ConfigKey::app_name) ? *entries.value(ConfigKey::app_name)
+                                                                : fileStem(options.outputName);
+    if (!entries.value(ConfigKey::app_name) && !name.empty() &&
+        !entries.add(ConfigKey::app_name, "the default name", name, nullptr, error))
+        return false;
+
+    // The splash image is shown only with both switches on; a switch set
+    // off on purpose stays off.
+    const bool splashOff = (entries.value(ConfigKey::splash) && !nonZero(entries, ConfigKey::splash)) ||
+                           (entries.value(ConfigKey::splash_native) && !nonZero(entries, ConfigKey::splash_native));
+    if (config.resources.splash && !splashOff) {
+        for (int id : {ConfigKey::splash, ConfigKey::splash_native})
+            if (!entries.value(id) && !entries.add(id, "the splash image", "1", nullptr, error)) return false;
+    }
+    for (const SwitchNeed& s : switchNeeds) {
+        if (nonZero(entries, s.key) &&
+            (!entries.value(s.needs) || entries.value(s.needs)->empty() ||
+             (keyById(s.needs)->type == ConfigType::Bool && !nonZero(entries, s.needs)))) {
+            error = entries.lineOf(s.key) + entries.label(s.key) + " does nothing on its own: " + s.fix;
+            return false;
+        }
+    }
+
+    const std::string* mainClass = entries.value(ConfigKey::main_class);
+    if (!mainClass || mainClass->empty()) {
+        error = "no main class: add main_class = \"com.example.Main\" to [application]";
+        return false;
+    }
+    bool classPath = entries.value(ConfigKey::class_path) && !entries.value(ConfigKey::class_path)->empty();
+    for (const IncludedFile& f : config.includedFiles)
+        classPath = classPath || (onClassPath(f) && f.name != "twlruntime.jar");
+    if (!classPath) {
+        error = "the class path is empty: add class_path = [\"app.jar\"] (jars beside the executable) "
+                "or embedded_jars = [\"build/app.jar\"] (jars carried inside it) to [application]";
+        return false;
+    }
+
+    // A version block asked for names the application; without one, the
+    // build replaces the stub's own (see buildFromFiles).
+    if (config.resources.version || !extras.version.empty()) {
+        VersionInfo info = config.resources.version.value_or(VersionInfo{});
+        detail::fillVersionDefaults(info, name, extras.version, options.outputName);
+        config.resources.version = std::move(info);
+    }
+    return true;
+}
+
+}  // namespace plmpack::toml_detail

@@ -1,0 +1,163 @@
+// A configuration file's tables, each to its reader, into a LauncherConfig. toml++ runs
+// without exceptions (TOML_EXCEPTIONS=0), so parse errors come back as values.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "toml/toml_reading.h"
+
+namespace plmpack::toml_detail {
+
+const std::vector<std::string> sectionNames = {"application", "java", "config", "version_options",
+                                               "messages", "language_set", "include", "resources"};
+
+bool checkRange(const Collector& entries, std::string& error) {
+    const std::string* min = entries.value(ConfigKey::min_java_version);
+    const std::string* max = entries.value(ConfigKey::max_java_version);
+    if (!min || !max || detail::versionRangeUsable(*min, *max)) return true;
+    error = entries.lineOf(ConfigKey::max_java_version) + "the maximum Java version " + *max +
+            " is below the minimum " + *min + ": no runtime could ever be used";
+    return false;
+}
+
+bool fromToml(const std::string& text, const std::string& baseDir, const TomlOptions& options,
+              LauncherConfig& out, std::string& error) {
+    if (!checkEncoding(text, error)) return false;
+    toml::parse_result parsed = toml::parse(std::string_view(text));
+    if (!parsed) {
+        const auto& e = parsed.error();
+        error = "line " + std::to_string(e.source().begin.line) + ": " +
+                std::string(e.description());
+        // A Windows path in a basic string: "C:\temp" is an unknown escape,
+        // "C:\Users" an unfinished \U escape.
+        if (error.find("escape sequence") != std::string::npos ||
+            error.find("unicode scalar") != std::string::npos)
+            error += ": in a basic string \"...\" a backslash starts an escape; write a Windows "
+                     "path as a literal string 'C:\\dir' or double each backslash \"C:\\\\dir\"";
+        return false;
+    }
+    const toml::table& root = parsed.table();
+
+    Collector entries("configuration key");
+    LauncherConfig config;
+    StructuredExtras extras;
+    bool defaults = true;
+    for (auto&& [k, v] : root) {
+        const std::string section(k.str());
+        if (section == "application") {
+            if (!readApplicationTable(v, baseDir, entries, extras, error)) return false;
+        } else if (section == "java") {
+            if (!readJavaTable(v, entries, error)) return false;
+        } else if (section == "config") {
+            if (!readConfigTable(v, entries, error)) return false;
+        } else if (section == "version_options") {
+            const toml::array* array = tableArray(v, "version_options", error);
+            if (!array) return false;
+            const std::string label = "'version_options'";
+            if (!entries.add(ConfigKey::version_option_count, label, std::to_string(array->size()),
+                             &v, error))
+                return false;
+            int i = 0;
+            for (const toml::node& element : *array) {
+                std::string prefix, options;
+                if (!stringFields(element, "version_options",
+                                  {{"prefix", &prefix}, {"options", &options}}, error))
+                    return false;
+                if (!entries.add(ConfigKey::version_option_prefix_base + 2 * i, label,
+                                 std::move(prefix), &element, error) ||
+                    !entries.add(ConfigKey::version_option_line_base + 2 * i, label,
+                                 std::move(options), &element, error))
+                    return false;
+                ++i;
+            }
+        } else if (section == "messages") {
+            if (!readMessageTable(v, "messages", true, config.messages, &defaults, error))
+                return false;
+        } else if (section == "language_set") {
+            if (!readLanguageSets(v, config.languageSets, error)) return false;
+        } else if (section == "include") {
+            if (!readIncludes(v, baseDir, config.includedFiles, error)) return false;
+        } else if (section == "resources") {
+            if (!readResourcesTable(v, baseDir, config.resources, error)) return false;
+        } else if (!v.is_table() && !v.is_array_of_tables()) {
+            // A key above every header: the usual slip is a forgotten [application].
+            const auto in = [&](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), section) != names.end();
+            };
+            const char* header = in(applicationKeys) ? "[application]" : in(javaKeys) ? "[java]" : nullptr;
+            error = where(v) + "key '" + section + "' stands before any section header" +
+                    (header ? std::string(": put it below ") + header
+                            : std::string(": keys belong below a header such as [application] or [java]"));
+            return false;
+        } else {
+            error = where(v) + "unknown section '" + section +
+                    "' (expected application, java, config, version_options, messages, language_set, "
+                    "include, resources)" + detail::didYouMean(section, sectionNames);
+            return false;
+        }
+    }
+    if (config.resources.version && config.resources.version->fileVersion.empty()) {
+        if (extras.version.empty()) {
+            error = "'resources.version' needs 'file_version' (or [application] version)";
+            return false;
+        }
+        config.resources.version->fileVersion = extras.version;
+    }
+    mirrorShownVariants(config.messages);
+    for (LanguageSet& set : config.languageSets) mirrorShownVariants(set.messages);
+    if (!checkRange(entries, error)) return false;
+    if (options.build && !addRuntimeJar(options, baseDir, extras, error)) return false;
+    for (IncludedFile& file : extras.embedded) {
+        for (const auto& f : config.includedFiles) {
+            if (f.name == file.name) {
+                error = "included file name '" + file.name + "' is used twice (embedded_jars, "
+                        "runtime_jar or [[include]])";
+                return false;
+            }
+        }
+        config.includedFiles.push_back(std::move(file));
+    }
+    if (!config.includedFiles.empty()) {
+        const std::string names = detail::joinIncludedNames(config.includedFiles);
+        if (!entries.add(ConfigKey::included_file_count, "'include'",
+                         std::to_string(config.includedFiles.size()), nullptr, error) ||
+            !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
+            return false;
+    }
+    if (options.build && !completeForBuild(root, options, entries, extras, config, error)) return false;
+    config.entries = entries.sorted();
+    if (defaults) config.addDefaultMessages();
+    out = std::move(config);
+    return true;
+}
+
+}  // namespace plmpack::toml_detail
+
+namespace plmpack {
+
+using namespace toml_detail;
+
+bool configFromToml(const std::string& tomlText, const std::string& baseDir, LauncherConfig& out,
+                    std::string& error) {
+    return configFromToml(tomlText, baseDir, TomlOptions{}, out, error);
+}
+
+bool configFromToml(const std::string& tomlText, const std::string& baseDir, const TomlOptions& options,
+                    LauncherConfig& out, std::string& error) {
+    try {
+        return fromToml(tomlText, baseDir, options, out, error);
+    } catch (const std::exception& e) {
+        error = std::string("cannot read configuration: ") + e.what();
+    } catch (...) {
+        error = "cannot read configuration";
+    }
+    return false;
+}
+
+}  // namespace plmpack
