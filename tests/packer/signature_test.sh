@@ -42,6 +42,11 @@ for digest in sha256 sha1; do
     cert=$(field dump '# signature: certificate table of [0-9]* bytes at offset ')
     cert_size=$(field dump '# signature: certificate table of ')
     [ -n "$block" ] && [ -n "$files_end" ] && [ -n "$cert" ] || { echo "$digest: dump lacks the layout:"; cat dump; exit 1; }
+    # A byte of a text inside the block (the main class, stored as UTF-8),
+    # wherever the default messages put it: a length field there would fail
+    # as a damaged block instead.
+    main_class=$(grep -boa 'com.example.Main' signed.exe | head -1 | cut -d: -f1)
+    [ -n "$main_class" ] && [ "$main_class" -gt "$block" ] || { echo "$digest: main class not in the block"; exit 1; }
     # The signature's DER length, from its header (30 82 HI LO).
     der=$((4 + $(byte signed.exe $((cert + 10))) * 256 + $(byte signed.exe $((cert + 11)))))
     digest_changed="the image digest ($name) does not match the one in the signature: the file was changed after signing"
@@ -68,7 +73,7 @@ code section|$((0x500))|$digest_changed
 resource section|$((0xE00))|$digest_changed
 last section|$((0x1210))|$digest_changed
 data block magic|$block|no launcher data block (magic number missing)
-data block contents|$((block + block_size / 2))|$digest_changed
+data block contents|$((main_class + 4))|$digest_changed
 data block end|$((block + block_size - 1))|data block has an impossible language set count
 included file length|$((block + block_size))|$digest_changed
 included file, first byte|$((files_end - file_size))|$digest_changed
