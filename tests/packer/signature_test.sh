@@ -85,5 +85,40 @@ signature, last byte|$((cert + 8 + der - 1))|the signature does not match the di
 certificate padding|$((cert + cert_size - 1))|bytes follow its signature inside the certificate table
 TABLE
 done
+
+# Who signed: two throwaway certificates. verify names the signer and pins it.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key-b.pem -out cert-b.pem -days 2 \
+    -subj "/O=Other Party/CN=someone else, throwaway" >/dev/null 2>&1 || { echo "openssl req (B) failed"; exit 1; }
+thumb() { openssl x509 -in "$1" -outform DER | openssl dgst -sha256 | sed 's/.*= *//'; }
+thumb_a=$(thumb cert.pem)
+thumb_b=$(thumb cert-b.pem)
+rm -f a.exe b.exe
+osslsigncode sign -certs cert.pem -key key.pem -h sha256 -in app.exe -out a.exe >/dev/null &&
+    osslsigncode sign -certs cert-b.pem -key key-b.pem -h sha256 -in app.exe -out b.exe >/dev/null ||
+    { echo "osslsigncode sign failed"; exit 1; }
+upper_a=$(echo "$thumb_a" | tr a-f A-F | sed 's/../&:/g; s/:$//')
+# What: file: options: exit code: a text that standard output or error must hold.
+while IFS='|' read -r what file options code text; do
+    [ -n "$what" ] || continue
+    # shellcheck disable=SC2086
+    $plmpack verify $file $options >out 2>err
+    rc=$?
+    if [ "$rc" -ne "$code" ] || ! cat out err | grep -qF -- "$text"; then
+        echo "signer, $what: exit $rc, expected $code with '$text':"; cat out err; fail=1
+    fi
+done <<SIGNERS
+subject|a.exe||0|  signer: CN=pluma test signer, throwaway
+issuer|a.exe||0|  issuer: CN=pluma test signer, throwaway
+thumbprint|a.exe||0|  certificate SHA-256: $thumb_a
+another signer|b.exe||0|  signer: O=Other Party, CN=someone else, throwaway
+another thumbprint|b.exe||0|  certificate SHA-256: $thumb_b
+the pinned signer|a.exe|--signer-sha256 $thumb_a|0|signed: the SHA-256 image digest matches
+the pinned signer as tools print it|a.exe|--signer-sha256 $upper_a|0|signed: the SHA-256 image digest matches
+another signer than the pinned one|b.exe|--signer-sha256 $thumb_a|1|plmpack: b.exe: signed by O=Other Party, CN=someone else, throwaway (certificate SHA-256 $thumb_b), not by the certificate with SHA-256 $thumb_a
+not signed|app.exe||0|not signed
+not signed, a signature required|app.exe|--require-signature|1|plmpack: app.exe: not signed, but a signature is required
+not signed, a signer pinned|app.exe|--signer-sha256 $thumb_a|1|plmpack: app.exe: not signed, but a signature is required
+signed, a signature required|a.exe|--require-signature|0|signed: the SHA-256 image digest matches
+SIGNERS
 [ "$fail" -eq 0 ] && echo "signature table: ok"
 exit "$fail"
