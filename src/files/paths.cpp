@@ -65,7 +65,6 @@ void computeLauncherPathA() {
     } else if (toFileApiNarrow(shortPathW(launcherPathW), narrow) && endsWithExe(narrow)) {
         launcherPathA = narrow;
     } else {
-        logError(L"no exact narrow form of %s", launcherPathW.c_str());
         fatalMessage(MessageId::launcher_path_not_narrow, launcherPathW.c_str());
     }
     collapseBackslashesA(launcherPathA);

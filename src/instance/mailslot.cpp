@@ -49,11 +49,7 @@ bool mailslotOwnedByCurrentUser(HANDLE mailslot) {
     if (!owner.empty() && owner != currentUserSid()) return false;
     unsigned long level = 0;
     if (!objectIntegrityLevel(mailslot, level)) return false;
-    if (!mailslotLabelAcceptable(level, processIntegrityLevel())) {
-        logLine(L"mailslot label %d below this process's level", int(level));
-        return false;
-    }
-    return true;
+    return mailslotLabelAcceptable(level, processIntegrityLevel());
 }
 
 HANDLE createNotificationMailslot() {

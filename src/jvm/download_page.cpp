@@ -57,8 +57,7 @@ void reportNoJvmFound() {
     }
     // An elevated launcher does not hand the address to the user's http
     // handler, which the user's unelevated programs can change: it shows it.
-    if (processElevated()) {
-        logLine(L"elevated: download page shown, not opened");
+    if (skipPerUserSource("the user's http handler")) {
         showError(text + L"\n\n" + address);
         return;
     }

@@ -53,7 +53,7 @@ std::wstring currentPathVariableW() {
 std::string currentPathVariable() {
     int dropped = 0;
     std::string path = exactNarrowList(currentPathVariableW(), &dropped);
-    if (dropped > 0) logLine(L"%d PATH entries without an exact narrow form left out", dropped);
+    if (dropped > 0) logError(L"%S has no exact narrow form", "PATH");
     return path;
 }
 

@@ -132,7 +132,7 @@ bool checkEnvironmentVariable(std::string& path, std::string& version, const cha
     std::string home;
     bool inexact = false;
     if (!readEnvironmentExactA(name, home, &inexact) || home.empty() || home.size() >= kPathChars) {
-        if (inexact) logLine(L"%S has no exact narrow form, not used", name);
+        if (inexact) logError(L"%S has no exact narrow form", name);
         return false;
     }
     for (char& c : home) {

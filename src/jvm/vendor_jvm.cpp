@@ -148,7 +148,7 @@ void matchDirectories(const std::string& path, std::vector<std::string>& matches
         std::string name;
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
-            logLine(L"%s has no exact narrow name, skipped", entry.cFileName);
+            logError(L"%s has no exact narrow form", entry.cFileName);
         } else if (name != "." && name != "..") {
             matchDirectories(dir + name + rest, matches);
         }

@@ -221,7 +221,7 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
         if (exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
             names.push_back(name);
         } else {
-            logLine(L"%s has no exact narrow name, skipped", entry.cFileName);
+            logError(L"%s has no exact narrow form", entry.cFileName);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);

@@ -165,7 +165,7 @@ TEST_F(DownloadPage, AnElevatedLauncherShowsTheAddress) {
     EXPECT_EQ(o.dialogs[0].buttons, std::vector<std::wstring>{L"OK"});
     const std::wstring shown = noJvm_ + L"\n\nhttps://example.org/java\n\nLog: ";
     EXPECT_EQ(o.dialogs[0].text.substr(0, shown.size()), shown);
-    EXPECT_TRUE(contains(o.log, "elevated: download page shown, not opened"));
+    EXPECT_TRUE(contains(o.log, "elevated: skipping the user's http handler"));
     for (const std::string& line : o.log) EXPECT_NE(line.rfind("open download page", 0), 0u) << line;
     EXPECT_EQ(o.recorded, "");
 }
