@@ -38,3 +38,6 @@ void addExitHook(LauncherHook hook);
 
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);
+// Replaces the first "{i}" of the text with arguments[i] for each i below
+// count (a translation may order them differently); cut as above.
+std::wstring substituteMessageArguments(const std::wstring& text, const std::wstring* arguments, size_t count);

@@ -57,7 +57,9 @@ enum class ConfigType { Int, Bool, Text };
     X(splash_line2_color, 10121, Text)                            \
     X(splash_line2_weight, 10122, Int)                            \
     X(splash_native, 10123, Bool)                                 \
-    X(version_option_count, 10200, Int)
+    X(version_option_count, 10200, Int)                           \
+    /* new-user texts */                                          \
+    X(utf8_texts, 3500, Bool)
 
 namespace ConfigKey {
 #define LAUNCHER_CONFIG_KEY_CONSTANT(name, id, type) constexpr int name = id;

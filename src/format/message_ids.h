@@ -42,6 +42,8 @@
       L"The JVM found at {0} is damaged.\nPlease reinstall or define PLUMA_JAVA_HOME\nto point to " \
       L"an installed 64-bit JDK or JRE.")                                                          \
     X(download_question, 1021, L"Do you want to open the download page now?")                     \
+    /* new-user messages */                                                                        \
+    X(application_error, 1022, L"{0} stopped because of an error: {1}")                            \
     /* issue 26 (security 2): 1040-1044 */                                                        \
     X(launcher_path_not_narrow, 1040,                                                              \
       L"This program cannot run from {0}: the folder's name holds characters that the system's "   \

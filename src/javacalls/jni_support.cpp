@@ -12,7 +12,7 @@ StaticMethod findStaticMethod(JNIEnv* env, const JavaInterface::JavaMethod& meth
     return found;
 }
 
-bool checkException(JNIEnv* env, bool describe) {
+bool checkException(JNIEnv* env, bool describe, std::wstring* text) {
     jthrowable exception = env->ExceptionOccurred();
     if (exception == nullptr) return true;
     logError(L"an exception occurred");
@@ -22,14 +22,15 @@ bool checkException(JNIEnv* env, bool describe) {
     jmethodID toString = type ? env->GetMethodID(type, JavaInterface::throwableToString.name,
                                                  JavaInterface::throwableToString.signature)
                               : nullptr;
-    jstring text = toString ? static_cast<jstring>(env->CallObjectMethod(exception, toString)) : nullptr;
-    if (text) {
-        const jchar* chars = env->GetStringChars(text, nullptr);
+    jstring string = toString ? static_cast<jstring>(env->CallObjectMethod(exception, toString)) : nullptr;
+    if (string) {
+        const jchar* chars = env->GetStringChars(string, nullptr);
         if (chars) {
             // Unit by unit: the same UTF-16 text on Windows, and still a text on hosts with wider wchar_t.
-            std::wstring message(chars, chars + env->GetStringLength(text));
+            std::wstring message(chars, chars + env->GetStringLength(string));
             logError(L"%s", message.c_str());
-            env->ReleaseStringChars(text, chars);
+            if (text) *text = message;
+            env->ReleaseStringChars(string, chars);
         }
     }
     return false;

@@ -5,6 +5,8 @@
 #pragma once
 #include <jni.h>
 
+#include <string>
+
 #include "format/java_interface.h"
 
 // The class and the static method; a null member tells which lookup failed.
@@ -16,8 +18,9 @@ struct StaticMethod {
 };
 StaticMethod findStaticMethod(JNIEnv* env, const JavaInterface::JavaMethod& method);
 
-// True when no exception is pending; otherwise reports and clears it.
-bool checkException(JNIEnv* env, bool describe);
+// True when no exception is pending; otherwise reports and clears it, and
+// gives its toString in *text when asked.
+bool checkException(JNIEnv* env, bool describe, std::wstring* text = nullptr);
 
 // Ends the process when a JNI allocation the launcher cannot do without fails.
 void require(bool ok, const char* what);

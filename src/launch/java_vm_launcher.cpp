@@ -12,6 +12,7 @@
 #include "base/process_end.h"
 #include "base/process_state.h"
 #include "base/text.h"
+#include "config/config_text.h"
 #include "config/extract.h"
 #include "config/locale_code.h"
 #include "files/expand_variables.h"
@@ -88,7 +89,7 @@ void JNICALL jvmExitHook(jint code) {
 // An output file argument: expanded; "$..." passed as it is, anything else made absolute.
 std::wstring outputFileArgument(int enabledKey, int fileKey) {
     if (getConfigInt(enabledKey) == 0) return std::wstring();
-    std::wstring file = getConfigStringW(fileKey, kPathChars);
+    std::wstring file = getConfigTextW(fileKey, kPathChars);
     expandVariablesW(file, false, kPathChars);
     if (!file.empty() && file[0] == L'$') return file;
     return normalizePathW(file, false, true);
@@ -148,12 +149,12 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
 std::vector<std::wstring> mainArguments(const TokenList& arguments) {
     std::vector<std::wstring> list;
     list.push_back(getConfigInt(ConfigKey::app_type) == AppType::gui ? L"true" : L"false");
-    list.push_back(getConfigStringW(ConfigKey::main_class, kPathChars));
+    list.push_back(getConfigTextW(ConfigKey::main_class, kPathChars));
     list.push_back(outputFileArgument(ConfigKey::error_log_enabled, ConfigKey::error_log_file));
     list.push_back(outputFileArgument(ConfigKey::output_log_enabled, ConfigKey::output_log_file));
     list.push_back(getConfigInt(ConfigKey::launcher_flag) != 0 ? L"true" : L"false");
     if (!arguments.empty()) list.push_back(arguments[0]);
-    std::wstring fixed = getConfigStringW(ConfigKey::main_arguments, kMainArgumentChars);
+    std::wstring fixed = getConfigTextW(ConfigKey::main_arguments, kMainArgumentChars);
     expandVariablesW(fixed, false, kMainArgumentChars);
     tokenizeCommandLine(fixed, list);
     const bool takeJ = getConfigInt(ConfigKey::accept_j_options) != 0;
@@ -166,7 +167,7 @@ std::vector<std::wstring> mainArguments(const TokenList& arguments) {
     return list;
 }
 
-bool callMain(const TokenList& arguments) {
+bool callMain(const TokenList& arguments, std::wstring* mainException) {
     JNIEnv* env = jniEnv;
     const bool installer = productKind == ProductKind::Installer;
     if (installer && !checkFirstRun()) {
@@ -200,10 +201,10 @@ bool callMain(const TokenList& arguments) {
     logLine(L"calling main");
     env->CallStaticVoidMethod(mainClass, main, paramArray);
     logLine(L"main returned");
-    return checkException(env, true);
+    return checkException(env, true, mainException);
 }
 
-bool launchProgram(const TokenList& arguments, bool destroyJvm) {
+bool launchProgram(const TokenList& arguments, bool destroyJvm, std::wstring* mainException) {
     logLine(L"launching program");
     std::vector<std::string> properties = launcherProperties();
     if (!createJvm(arguments, properties)) {
@@ -214,7 +215,7 @@ bool launchProgram(const TokenList& arguments, bool destroyJvm) {
     jvmCreated = true;
     if (splashConfigured()) handOverSplashSettings();
     loadHelperLibrary();
-    if (!callMain(arguments)) {
+    if (!callMain(arguments, mainException)) {
         logError(L"could not call main");
         return false;
     }
@@ -224,4 +225,18 @@ bool launchProgram(const TokenList& arguments, bool destroyJvm) {
     }
     logLine(L"launch done");
     return true;
+}
+
+void reportLaunchFailure(const std::wstring& mainException) {
+    const std::wstring text = getMessage(MessageId::application_error);
+    if (mainException.empty() || text.empty()) fatalMessage(MessageId::jvm_not_started, nullptr);
+    std::wstring name = getConfigTextW(ConfigKey::app_name, kPathChars);
+    if (name.empty()) {
+        // Without a configured name (the packer always writes one), the executable's.
+        const std::wstring& path = getLauncherPathW();
+        name = path.substr(path.find_last_of(L'\\') + 1);
+        name.resize(name.size() > 4 && name[name.size() - 4] == L'.' ? name.size() - 4 : name.size());
+    }
+    const std::wstring arguments[] = {name, mainException};
+    fatalError(substituteMessageArguments(text, arguments, 2));
 }

@@ -14,12 +14,15 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/text.h"
+#include "config/config_text.h"
 #include "config/locale_code.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "format/product.h"
+#include "launch/exact_properties.h"
+#include "launch/jvm_text.h"
 #include "launch/vm_args_text.h"
 #include "launch/vm_options_file.h"
 
@@ -61,7 +64,7 @@ void addVersionSpecificOptions(VmOptionSet& options) {
         const bool match = versionMatchesPrefix(jvmVersion, prefix);
         logLine(L"checking version %S %d", prefix.c_str(), match ? 1 : 0);
         if (!match) continue;
-        std::wstring line = getConfigStringW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
+        std::wstring line = getConfigTextW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
         logLine(L"adding specific %s", line.c_str());
         expandVariablesW(line, true, kPathChars);
         addConfiguredLine(line, options);
@@ -95,6 +98,9 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
         logLine(L"default vmoptions file: %p", static_cast<void*>(file.handle()));
         readVmOptionsFile(nullptr, std::move(file), options);
     }
+    if (!options.exactProperties.empty()) {
+        options.vmOptions.push_back(kExactPropertiesOption + options.exactProperties);
+    }
     options.vmOptions.push_back(buildClassPathOption(options));
     logLine(L"vmoption count %d", int(options.vmOptions.size()));
     for (size_t i = 0; i < options.vmOptions.size(); ++i) {
@@ -104,7 +110,7 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
 }
 
 void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options) {
-    std::wstring configured = getConfigStringW(ConfigKey::vm_options, kPathChars);
+    std::wstring configured = getConfigTextW(ConfigKey::vm_options, kPathChars);
     expandVariablesW(configured, true, kPathChars);
     TokenList tokens;
     tokenizeCommandLine(configured, tokens);
@@ -151,10 +157,19 @@ void appendConfiguredClassPath(std::string& classPath) {
     logLine(L"classpath entry %S", configured.c_str());
     const std::vector<std::string> entries = splitList(configured);
     logLine(L"classpath entries %d", int(entries.size()));
+    const bool utf8 = configTextsAreUtf8();
     for (const std::string& text : entries) {
         ClassPathEntry entry = parseClassPathEntry(text);
         std::string value = entry.value;
-        expandVariablesA(value);
+        // A UTF-8 block's entry is expanded wide, then put in the form the JVM reads.
+        std::wstring wide;
+        if (utf8) {
+            wide = decodeConfigText(value);
+            expandVariablesW(wide, true, kPathChars);
+            value = pathListForJvm(wide);
+        } else {
+            expandVariablesA(value);
+        }
         bool found = false;
         switch (entry.type) {
             case 'A':
@@ -178,6 +193,13 @@ void appendConfiguredClassPath(std::string& classPath) {
                 break;
             }
             case 'S': {
+                if (utf8) {
+                    const std::wstring dir = resolvePathW(wide, true);
+                    const bool jars = appendArchivesForJvm(classPath, dir, L"jar");
+                    const bool zips = appendArchivesForJvm(classPath, dir, L"zip");
+                    found = jars || zips;
+                    break;
+                }
                 const std::string dir = resolvePathA(value);
                 const bool jars = appendArchives(classPath, dir, "jar");
                 const bool zips = appendArchives(classPath, dir, "zip");

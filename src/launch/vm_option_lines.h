@@ -19,6 +19,9 @@ struct VmOptionSet {
     std::optional<std::string> classPathPrepend;
     std::optional<std::string> classPathReplace;
     std::optional<std::string> classPathAppend;
+    // "-D" options of a UTF-8 block that the code page cannot hold, for the
+    // product runtime (launch/exact_properties.h); empty when none.
+    std::string exactProperties;
 };
 
 // Removes the line end and surrounding blanks (the space character only; tabs

@@ -11,8 +11,10 @@
 #include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "config/config_text.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
+#include "launch/jvm_text.h"
 
 namespace {
 
@@ -133,8 +135,11 @@ void readVmOptionsFile(const std::wstring* baseFile, VmOptionsFile file, VmOptio
         return;
     }
     ReadingFile reading(identity);
+    // A launcher whose texts are UTF-8 reads its options files as what they
+    // are, text of the code page; older ones widen them byte by byte.
+    const bool ansi = configTextsAreUtf8();
     forEachVmOptionLine(file.handle(), [&](const std::string& line) {
-        std::wstring wide = widenBytes(line);
+        std::wstring wide = ansi ? fromFileApiNarrow(line) : widenBytes(line);
         expandVariablesW(wide, true, kOptionLineChars);
         addVmOptionLine(baseFile, wide, options);
     });
@@ -146,9 +151,13 @@ void addVmOptionLine(const std::wstring* baseFile, const std::wstring& line, VmO
         includeVmOptionsFile(baseFile, classified.rest, options);
         return;
     }
-    // Unmappable characters keep the code page's replacement character.
     std::string narrow;
-    toFileApiNarrow(classified.rest, narrow);
+    if (configTextsAreUtf8()) {
+        if (!jvmLineText(classified.kind, classified.rest, options, narrow)) return;
+    } else {
+        // Unmappable characters keep the code page's replacement character.
+        toFileApiNarrow(classified.rest, narrow);
+    }
     storeVmOptionLine(classified.kind, narrow, options);
 }
 

@@ -97,7 +97,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     if (splashConfigured()) showSplashScreen(showCommand);
 
     // 14: the Java program runs on this thread until main returns.
-    if (!launchProgram(launcherArguments, true)) fatalMessage(MessageId::jvm_not_started, nullptr);
+    std::wstring mainException;
+    if (!launchProgram(launcherArguments, true, &mainException)) reportLaunchFailure(mainException);
 
     // The normal end returns instead of calling exitLauncher, so the exit
     // hooks do not run; what the layers registered for the end of the Java

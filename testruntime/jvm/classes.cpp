@@ -78,9 +78,50 @@ void awaitStartups(ThreadState& thread, long long count, long long timeout) {
     Line(&thread, "await-startups").number(count).word("reached").write();
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// What the product runtime's main does first: each "name=value" of
+// pluma.exactProperties becomes a system property (the "property" event).
+void setExactProperties(ThreadState& thread) {
+    const std::string& list = vm().exactProperties;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos) {
+            Line(&thread, "property")
+                .text(percentDecoded(entry.substr(0, equals)))
+                .text(percentDecoded(entry.substr(equals + 1)))
+                .write();
+        }
+        start = end + 1;
+    }
+}
+
 // A product method: runs the steps the scenario gave it.
 jvalue runBehaviour(ThreadState& thread, Method& method, Object*, const std::vector<jvalue>&) {
     jvalue result = noValue();
+    if (method.name == JavaInterface::launcherMain.name) setExactProperties(thread);
     if (method.signature.back() == 'Z') result.z = JNI_TRUE;
     const Behaviour& steps = vm().scenario.behaviour(method.name);
     for (const Step& step : steps) {

@@ -363,6 +363,8 @@ jint create(JavaVM** pvm, void** penv, void* args) {
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         if (!initArgs->options[i].optionString) stop("JNI_CreateJavaVM: option " + std::to_string(i) + " is null");
         options.push_back(initArgs->options[i].optionString);
+        const std::string exact = "-Dpluma.exactProperties=";
+        if (options.back().compare(0, exact.size(), exact) == 0) v.exactProperties = options.back().substr(exact.size());
         if (options.back() == "exit" && initArgs->options[i].extraInfo) {
             v.exitHook = reinterpret_cast<void(JNICALL*)(jint)>(initArgs->options[i].extraInfo);
         }

@@ -115,6 +115,9 @@ struct Vm {
     int startupCalls = 0;
     HANDLE startupEvent = nullptr;  // set on every startupPerformed call
     DWORD destroyingThread = 0;
+    // The value of the last -Dpluma.exactProperties= option, which the
+    // launcher classes' main hands to System.setProperty (runtime/README.md).
+    std::string exactProperties;
     void(JNICALL* exitHook)(jint) = nullptr;  // the "exit" option's hook, if the launcher passed one
 };
 

@@ -117,7 +117,8 @@ TEST(Launch, HowTheJavaSideEnds) {
         bool destroyed;
         const char* message;  // on standard error, or null
     } cases[] = {
-        {"throws", "main = throw java.lang.IllegalStateException: broken", 1, false, "The JVM could not be started."},
+        {"throws", "main = throw java.lang.IllegalStateException: broken", 1, false,
+         "app stopped because of an error: java.lang.IllegalStateException: broken"},
         {"System.exit", "main = exit 3", 3, false, nullptr},
         {"thread", "main = thread 1500", 0, true, nullptr},
         {"no launcher class", "missing = com/pluma/runtime/WinLauncher", 1, false, "Couldn't load main class."},

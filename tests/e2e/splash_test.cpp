@@ -300,7 +300,8 @@ TEST(SplashLaunch, RuntimeWithoutAUsableLibraryLogsOneErrorAndStartsTheProgram) 
         ProcessResult r = launch.run();
         // The program started; its failure's message closes no splash.
         EXPECT_EQ(r.exitCode, 1u) << c.error;
-        EXPECT_NE(r.err.find("The JVM could not be started."), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("stopped because of an error: java.lang.IllegalStateException: broken"), std::string::npos)
+            << r.err;
         std::vector<std::string> errors;
         for (const std::string& line : launch.dir.logLines()) {
             if (line.rfind("ERROR: ", 0) == 0 && line.find("splashscreen") != std::string::npos) errors.push_back(line);
@@ -316,7 +317,8 @@ TEST(SplashLaunch, FailedProgramStartClosesTheSplashWithItsMessage) {
     ASSERT_TRUE(launch.jvm.writeScenario("main = throw java.lang.IllegalStateException: broken\n"));
     ProcessResult r = launch.run();
     EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_NE(r.err.find("The JVM could not be started."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("stopped because of an error: java.lang.IllegalStateException: broken"), std::string::npos)
+            << r.err;
     EXPECT_EQ(callNames(launch.transcript()),
               (std::vector<std::string>{"SplashInit", "SplashLoadMemory", "SplashClose"}));
 }

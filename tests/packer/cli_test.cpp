@@ -132,7 +132,10 @@ product_name = "Example"
 )"));
     CliResult r = run("build app.toml --stub stub.exe -o app.exe");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    // One line of what was built, nothing on standard error.
+    EXPECT_EQ(r.out, "plmpack: wrote app.exe: console, main class com.example.Main, inside: lib\\a.jar; "
+                     "Java search: .\\jre, JAVA_HOME, vendors, registry\n");
+    EXPECT_EQ(r.err, "");
 
     r = run("verify app.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -327,6 +330,42 @@ TEST_F(Cli, FirstTryMistakesNameTheFix) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
     }
+}
+
+TEST_F(Cli, TheOutputGoesWhereItIsAskedToUnlessWindowsCouldNotStartIt) {
+    const std::string app = "[application]\nmain_class = \"com.acme.Main\"\nclass_path = [\"lib/*.jar\"]\n"
+                            "runtime_jar = false\nkind = \"console\"\nvm_options = [\"-Xmx512m -Dx=y\"]\n";
+    write(dir.file("app.toml"), app);
+    // A folder that does not exist yet is created, as jpackage's --dest is.
+    CliResult r = run("build app.toml --stub stub.exe -o out/nested/app.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out/nested/app.exe")));
+    EXPECT_EQ(r.out, "plmpack: wrote out/nested/app.exe: console, main class com.acme.Main, inside: no jars; "
+                     "Java search: .\\jre, JAVA_HOME, vendors, registry\n");
+    // The warning names the file, the line and the item; the build goes on.
+    EXPECT_EQ(r.err, "plmpack: app.toml: warning: line 6: 'vm_options' in [application]: '-Xmx512m -Dx=y' stays one "
+                     "JVM option, blank and '-D' included: if these are two options, give each its own item "
+                     "('-Xmx512m', '-Dx=y')\n");
+    // The scan the pattern stands for, as dump shows it.
+    r = run("dump out/nested/app.exe");
+    EXPECT_NE(r.out.find("class_path = [{ scan = \"lib\" }]\n"), std::string::npos) << r.out;
+
+    // Names Windows keeps for devices, in any case and with any extension.
+    for (const char* name : {"con.exe", "NUL.exe", "out/com1.exe", "Lpt9.EXE", "aux"}) {
+        SCOPED_TRACE(name);
+        const auto before = entries(dir);
+        r = run(std::string("build app.toml --stub stub.exe -o ") + name);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("Windows keeps the name"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("for a device, so the executable could not be started: choose another name"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(entries(dir), before);
+    }
+    // A folder that cannot be created: the reason, and the file asked for.
+    write(dir.file("blocker"), "a file, not a folder");
+    r = run("build app.toml --stub stub.exe -o blocker/app.exe");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot create the folder 'blocker' for 'blocker/app.exe': "), std::string::npos) << r.err;
 }
 
 // Without --stub the packer takes the stub for the application's kind from

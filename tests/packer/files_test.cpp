@@ -172,7 +172,10 @@ TEST(WriteFile, FailsIntoAMissingFolder) {
     TempDir dir;
     std::string error;
     EXPECT_FALSE(plmpack::writeFile(dir.file("no/such/f"), {1}, error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    // Named after the file asked for, not its temporary twin, with the system's reason.
+    EXPECT_EQ(error.rfind("cannot write '" + dir.file("no/such/f") + "': ", 0), 0u) << error;
+    EXPECT_GT(error.size(), ("cannot write '" + dir.file("no/such/f") + "': ").size()) << error;
+    EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
     EXPECT_EQ(fileCount(dir), 0u);
 }
 

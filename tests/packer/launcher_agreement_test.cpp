@@ -5,6 +5,7 @@
 
 #include "base/command_line.h"
 #include "base/text.h"
+#include "files/variable_expansion.h"
 #include "format/config_keys.h"
 #include "jvm/download_address.h"
 #include "launch/vm_args_text.h"
@@ -48,11 +49,45 @@ TEST(LauncherAgreement, EachOptionAndArgumentArrivesAsOneToken) {
     }
 }
 
+TEST(LauncherAgreement, AnItemWithAVariableStaysOneTokenAfterTheLauncherExpandsIt) {
+    // The launcher expands the whole line first, then splits it: the values
+    // are those of an application installed in a folder with blanks.
+    ExpansionValuesW values;
+    values.launcherDir = L"C:\\Program Files\\Acme Suite\\";
+    values.tempRoot = L"C:\\Users\\O'Brien\\AppData\\Local\\Temp\\";
+    values.environment = {L"ACME_MODE=eu -javaagent:C:\\evil.jar", L"ACME_DIR=D:\\My Data\\"};
+    const std::vector<std::pair<std::string, std::wstring>> items = {
+        {"-Dapp.home=${launcher:sys.launcherDirectory}", L"-Dapp.home=C:\\Program Files\\Acme Suite\\"},
+        {"-Dacme.exe=%PLUMA_EXEDIR%acme.exe", L"-Dacme.exe=C:\\Program Files\\Acme Suite\\acme.exe"},
+        {"-Dacme.mode=${ACME_MODE}", L"-Dacme.mode=eu -javaagent:C:\\evil.jar"},
+        {"-Dacme.data=${ACME_DIR}", L"-Dacme.data=D:\\My Data\\"},
+        {"-Djava.io.tmpdir=${launcher:sys.tempDir}", L"-Djava.io.tmpdir=C:\\Users\\O'Brien\\AppData\\Local\\Temp\\"},
+        {"-Dquote=\"${ACME_DIR}\"", L"-Dquote=\"D:\\My Data\\\""},
+        {"-Xss1m", L"-Xss1m"},
+    };
+    for (const auto& [key, id] : {std::pair<std::string, int>{"vm_options", ConfigKey::vm_options},
+                                  {"arguments", ConfigKey::main_arguments}}) {
+        SCOPED_TRACE(key);
+        std::string toml = "[application]\n" + key + " = [";
+        for (size_t i = 0; i < items.size(); ++i) toml += std::string(i ? ", '" : "'") + items[i].first + "'";
+        const plmpack::LauncherConfig c = parse(toml + "]\n");
+        ASSERT_TRUE(c.get(id));
+        std::wstring line = widen(*c.get(id));
+        expandWithValuesW(line, values, kExpandTextChars);
+        TokenList tokens;
+        tokenizeCommandLine(line, tokens);
+        std::vector<std::wstring> expected;
+        for (const auto& item : items) expected.push_back(item.second);
+        EXPECT_EQ(tokens, expected) << *c.get(id);
+    }
+}
+
 TEST(LauncherAgreement, ClassPathEntriesKeepTheirTypeFlagAndValue) {
     const plmpack::LauncherConfig c = parse(R"(
 [application]
 class_path = ["acme.jar", 'lib\util.jar', { env = "ACME_PLUGINS", optional = true },
-              { scan = "plugins" }, { path = "extra dir", optional = true }, { env = "REQUIRED" }]
+              { scan = "plugins" }, { path = "extra dir", optional = true }, { env = "REQUIRED" },
+              "lib/*.jar", 'ext\*', { path = "opt/*", optional = true }, "*.JAR"]
 )");
     ASSERT_TRUE(c.get(ConfigKey::class_path));
     std::vector<std::pair<std::string, std::string>> got;
@@ -65,7 +100,12 @@ class_path = ["acme.jar", 'lib\util.jar', { env = "ACME_PLUGINS", optional = tru
                                                                       {"E0", "ACME_PLUGINS"},
                                                                       {"S1", "plugins"},
                                                                       {"A0", "extra dir"},
-                                                                      {"E1", "REQUIRED"}}));
+                                                                      {"E1", "REQUIRED"},
+                                                                      // Wildcards of a folder's jars are its scan.
+                                                                      {"S1", "lib"},
+                                                                      {"S1", "ext"},
+                                                                      {"S0", "opt"},
+                                                                      {"S1", "."}}));
 }
 
 // One rule for the download address: the packer refuses exactly what the

@@ -62,8 +62,35 @@ TEST(Structured, TablesWriteTheBlockEncodings) {
         {"[java]\nmin_version = 8\nmax_version = \"8.0.292\"\n", {{126, "1.8"}, {127, "1.8.0.292"}}},
         {"[java]\nmin_version = \"1.7\"\nmax_version = \"9\"\n", {{126, "1.7"}, {127, "9"}}},
         {"[java]\nmin_version = \"10\"\n", {{126, "10"}}},
+        // A folder's jars as a pattern are a scan of the folder (jars, then zips).
+        {"[application]\nclass_path = [\"lib/*.jar\", 'ext\\*', \"*\", { path = \"opt/*.JAR\", optional = true }]\n",
+         {{121, "S1lib;S1ext;S1.;S0opt"}}},
+        // An item with a variable is quoted, so that a value with blanks stays in it.
+        {"[application]\nvm_options = ['-Dapp.home=${launcher:sys.launcherDirectory}', \"-Dx=%PLUMA_EXEDIR%\", "
+         "\"-Dpct=50%\", '-Dq=\"${Q}\"']\narguments = [\"${HOME}\"]\n",
+         {{123, "\"-Dapp.home=${launcher:sys.launcherDirectory}\" \"-Dx=%PLUMA_EXEDIR%\" -Dpct=50% '-Dq=\"${Q}\"'"},
+          {124, "\"${HOME}\""}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
+}
+
+TEST(Structured, AnOptionItemThatLooksLikeTwoIsWarnedAboutAndKept) {
+    plmpack::TomlOptions options;
+    std::vector<std::string> warnings;
+    options.warnings = &warnings;
+    LauncherConfig c;
+    std::string error;
+    ASSERT_TRUE(plmpack::configFromToml("[application]\nvm_options = [\"-Xmx512m -Dx=y\", \"-Dname=a -b\",\n"
+                                        "  \"-Dp=C:\\\\a -XX:+UseG1GC\", \"-Da=x -Xss1m\", \"-Dok=1\"]\n",
+                                        "", options, c, error))
+        << error;
+    EXPECT_EQ(*c.get(ConfigKey::vm_options), "\"-Xmx512m -Dx=y\" \"-Dname=a -b\" \"-Dp=C:\\a -XX:+UseG1GC\" \"-Da=x -Xss1m\" -Dok=1");
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "line 2: 'vm_options' in [application]: '-Xmx512m -Dx=y' stays one JVM option, blank and "
+                           "'-D' included: if these are two options, give each its own item ('-Xmx512m', '-Dx=y')");
+    EXPECT_NE(warnings[1].find("'-Dp=C:\\a -XX:+UseG1GC' stays one JVM option, blank and '-X' included"),
+              std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("('-Da=x', '-Xss1m')"), std::string::npos) << warnings[2];
 }
 
 TEST(Structured, MistakesAreRefusedWithTheFix) {
@@ -114,6 +141,16 @@ TEST(Structured, MistakesAreRefusedWithTheFix) {
         {"[application]\nclass_path = [{ env = \"A\", path = \"b\" }]", "names both 'env' and 'path'"},
         {"[application]\nclass_path = [{ optional = true }]", "needs one of path, env, scan"},
         {"[application]\nembedded_jars = [\"notes.txt\"]", "is not a .jar or .zip file; other files can be carried with [[include]]"},
+        // Patterns other than a folder's jars, and Java 9 or later written as 1.x.
+        {"[application]\nclass_path = [\"lib/a*.jar\"]", "'lib/a*.jar' is a pattern the launcher cannot expand: only "
+         "\"lib/*\" or \"lib/*.jar\" (every jar, then every zip of one folder, the same as { scan = \"lib\" }) is; "
+         "name other files one by one"},
+        {"[application]\nclass_path = [\"lib/**/*.jar\"]", "sub-folders are not scanned, give each folder its own item"},
+        {"[application]\nclass_path = [{ path = \"plugins/?.jar\" }]", "only \"plugins/*\" or \"plugins/*.jar\""},
+        {"[application]\nclass_path = [{ scan = \"lib/*\" }]", "takes a folder, not a pattern: { scan = \"lib\" }"},
+        {"[java]\nmin_version = \"1.17\"", "'1.17' is not a Java version: Java 9 and later are not called 1.x (did you mean \"17\"?)"},
+        {"[java]\nmax_version = \"1.9.0.1\"", "(did you mean \"9.0.1\"?)"},
+        {"[config]\nmin_java_version = \"1.11\"", "(did you mean \"11\"?)"},
         // Windows paths in basic strings.
         {"[application]\nworking_directory = \"C:\\temp\"", "holds a tab (\\t): a Windows path in a basic string"},
         {"[config]\nworking_directory = \"C:\\new\"", "write it as a literal string 'C:\\dir'"},
@@ -203,6 +240,7 @@ TEST_F(Build, FillsInWhatAUserExpects) {
                                   {2001, "e"},
                                   {2002, "2"},
                                   {2003, "acme.jar;twlruntime.jar"},
+                                  {3500, "1"},  // the texts are UTF-8
                                   {10123, "1"}}));
     ASSERT_EQ(c.includedFiles.size(), 2u);
     EXPECT_EQ(c.includedFiles[1].content, (std::vector<uint8_t>{'P', 'K', 3, 4, 'r'}));
@@ -222,7 +260,7 @@ TEST_F(Build, FillsInWhatAUserExpects) {
                       c, error))
         << error;
     EXPECT_EQ(c.entries, (Entries{{101, "Acme"}, {107, "0"}, {108, "0"}, {121, "A1a.jar"}, {122, "a.B"},
-                                  {128, "Y;"}, {2001, "i"}}));
+                                  {128, "Y;"}, {2001, "i"}, {3500, "1"}}));
     EXPECT_TRUE(c.includedFiles.empty());
     EXPECT_FALSE(c.resources.version);  // the build replaces the stub's own, see buildFromFiles
 }
@@ -275,8 +313,8 @@ TEST(StructuredDump, PrintsTheStructuredFormAndReadsBackTheSame) {
 name = "Acme"
 kind = "console"
 main_class = "com.acme.Main"
-class_path = ["acme.jar", { env = "ACME_PLUGINS", optional = true }, { scan = "plugins" }]
-vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "-Dq=it's", '-Dd="q"']
+class_path = ["acme.jar", { env = "ACME_PLUGINS", optional = true }, { scan = "plugins" }, "lib/*.jar"]
+vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "-Dq=it's", '-Dd="q"', '-Dhome=${launcher:sys.launcherDirectory}']
 arguments = ["--profile", "desktop", ""]
 single_instance = true
 [java]
@@ -288,8 +326,10 @@ ok = "Fine"
 )");
     const std::string toml = plmpack::configToToml(c);
     for (const char* text : {"[application]\nname = \"Acme\"\nkind = \"console\"\nmain_class = \"com.acme.Main\"\n",
-                             "class_path = [\"acme.jar\", { env = \"ACME_PLUGINS\", optional = true }, { scan = \"plugins\" }]\n",
-                             "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\"]\n",
+                             "class_path = [\"acme.jar\", { env = \"ACME_PLUGINS\", optional = true }, { scan = \"plugins\" }, "
+                             "{ scan = \"lib\" }]\n",
+                             "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\", "
+                             "\"-Dhome=${launcher:sys.launcherDirectory}\"]\n",
                              "arguments = [\"--profile\", \"desktop\", \"\"]\n",
                              "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n",
                              "search = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "

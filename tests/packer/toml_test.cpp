@@ -160,6 +160,7 @@ TEST(ConfigFromToml, DefaultMessagesCanBeSwitchedOff) {
     EXPECT_EQ(all.messages[0], std::make_pair(1000, std::u16string(u"Error")));
     EXPECT_EQ(all.messages[20].first, 1020);
     EXPECT_EQ(all.messages[21].first, 1021);
+    EXPECT_EQ(all.messages[22], std::make_pair(1022, std::u16string(u"{0} stopped because of an error: {1}")));
 
     const LauncherConfig none = parse("[messages]\ndefaults = false\n");
     EXPECT_TRUE(none.messages.empty());

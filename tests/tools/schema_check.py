@@ -102,8 +102,15 @@ for label, text in [
     ("unknown table", "[aplication]\n"),
     ("flat key of the wrong type", "[config]\napp_type = \"1\"\n"),
     ("embedded file that is no jar", '[application]\nembedded_jars = ["notes.txt"]\n'),
+    ("class path pattern other than a folder's jars", '[application]\nclass_path = ["lib/a*.jar"]\n'),
+    ("class path pattern of sub-folders", '[application]\nclass_path = ["lib/**/*.jar"]\n'),
+    ("scan of a pattern", '[application]\nclass_path = [{ scan = "lib/*" }]\n'),
+    ("Java 9 or later as 1.x", '[java]\nmin_version = "1.17"\n'),
 ]:
     check(label, text, valid=False)
+# The class-path patterns the packer turns into a scan.
+check("class path patterns of a folder", '[application]\nclass_path = ["lib/*", "lib/*.jar", \'ext\\\\*.JAR\', "*"]\n'
+      '[java]\nmin_version = "1.8"\n')
 
 for f in failures:
     print("schema check:", f)

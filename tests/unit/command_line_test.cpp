@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A backslash does not protect a quote.
         TokenCase{L"a\\\"b c\" d", {L"a\\b c", L"d"}},
         TokenCase{L"C:\\app\\app.exe -create-twl-log x", {L"C:\\app\\app.exe", L"-create-twl-log", L"x"}},
-        TokenCase{L"\"C:\\Program Files\\app.exe\" arg", {L"C:\\Program Files\\app.exe", L"arg"}}));
+        TokenCase{L"\"C:\\Program Files\\app.exe\" arg", {L"C:\\Program Files\\app.exe", L"arg"}},
+        // The README's examples: an apostrophe, and a folder with its final backslash.
+        TokenCase{L"Bob's file.txt", {L"Bobs file.txt"}},
+        TokenCase{L"\"Bob's file.txt\" next", {L"Bob's file.txt", L"next"}},
+        TokenCase{L"\"C:\\My Files\\\" next", {L"C:\\My Files\\", L"next"}},
+        TokenCase{L"'say \"hi\"' \"a\"\"b\"", {L"say \"hi\"", L"a", L"b"}}));
 
 TEST(Tokenizer, AppendsToExistingItems) {
     TokenList list{L"keep"};

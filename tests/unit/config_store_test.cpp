@@ -54,4 +54,19 @@ TEST(MessageArgument, OnlyTheFirstPlaceholder) {
     EXPECT_EQ(substituteMessageArgument(L"{0}", L""), L"");
 }
 
+TEST(MessageArguments, EachPlaceholderOnceInAnyOrderAndArgumentsStayAsTheyAre) {
+    const std::wstring two[] = {L"Acme", L"java.lang.Error: {0} {1}"};
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"{0} stopped because of an error: {1}", L"Acme stopped because of an error: java.lang.Error: {0} {1}"},
+        {L"{1} ({0})", L"java.lang.Error: {0} {1} (Acme)"},
+        {L"{0} {0} {2} {", L"Acme {0} {2} {"},
+        {L"none", L"none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(substituteMessageArguments(c.text, two, 2), c.expected);
+    EXPECT_EQ(substituteMessageArguments(std::wstring(7000, L'm') + L"{0}", two, 2).size(), 5999u);
+}
+
 }  // namespace

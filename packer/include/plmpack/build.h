@@ -23,9 +23,17 @@ struct BuildOptions {
     std::string stubPath;
     // The packer's own folder: the stubs and runtime/twlruntime.jar.
     std::string packerDir;
+    // When given, filled by a successful build: what the configuration says
+    // but most likely does not mean, and one line of what was built.
+    std::vector<std::string>* warnings = nullptr;
+    std::string* summary = nullptr;
 };
 bool buildFromFiles(const std::string& tomlPath, const std::string& outPath,
                     const BuildOptions& options, std::string& error);
+
+// "acme.exe: gui, main class com.acme.Main, inside: acme.jar, twlruntime.jar;
+// Java search: .\jre, JAVA_HOME, vendors, registry".
+std::string describeBuild(const LauncherConfig& config, const std::string& outPath);
 
 // The file names the packer looks for in its own folder.
 constexpr const char* guiStubName = "launcher.exe";

@@ -27,6 +27,9 @@ struct TomlOptions {
     // The executable's file name ("acme.exe"): the default name and the
     // version block's original file name.
     std::string outputName;
+    // When given: what the configuration says but most likely does not mean
+    // (a vm_options item that holds two options), each naming its line.
+    std::vector<std::string>* warnings = nullptr;
 };
 
 // Parses the configuration file text. Relative include sources are resolved

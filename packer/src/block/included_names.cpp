@@ -6,10 +6,6 @@
 
 namespace plmpack::detail {
 
-namespace {
-
-// The device name a file name part stands for on Windows ("CON", "com1.txt",
-// "nul .jar"), or "" for an ordinary name.
 std::string reservedDeviceName(const std::string& part) {
     std::string stem = part.substr(0, part.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
@@ -22,8 +18,6 @@ std::string reservedDeviceName(const std::string& part) {
                           stem[3] >= '1' && stem[3] <= '9';
     return numbered ? stem : "";
 }
-
-}  // namespace
 
 bool checkIncludedName(const std::string& name, std::string& error) {
     const size_t slash = name.find('\\');

@@ -12,6 +12,10 @@ namespace plmpack::detail {
 // ("lib\\a.jar"). The launcher creates at most one directory level.
 bool checkIncludedName(const std::string& name, std::string& error);
 
+// The device name a file name part stands for on Windows ("CON", "com1.txt",
+// "nul .jar"), or "" for an ordinary name.
+std::string reservedDeviceName(const std::string& part);
+
 // Key 2003's value: the included files' names separated by ';'.
 std::string joinIncludedNames(const std::vector<IncludedFile>& files);
 

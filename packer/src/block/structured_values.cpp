@@ -109,7 +109,7 @@ bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std
         if (!line.empty()) line += ' ';
         if (dq) {
             line += "'" + item + "'";
-        } else if (sq || item.empty() || item.find(' ') != std::string::npos) {
+        } else if (sq || item.empty() || item.find(' ') != std::string::npos || holdsVariable(item)) {
             line += "\"" + item + "\"";
         } else {
             line += item;
@@ -117,6 +117,28 @@ bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std
     }
     out = std::move(line);
     return true;
+}
+
+bool holdsVariable(const std::string& item) {
+    const size_t dollar = item.find("${");
+    if (dollar != std::string::npos && item.find('}', dollar + 2) != std::string::npos) return true;
+    const size_t percent = item.find('%');
+    return percent != std::string::npos && item.find('%', percent + 2) != std::string::npos;
+}
+
+std::vector<std::string> joinedOptionWarnings(const std::vector<std::string>& items) {
+    std::vector<std::string> warnings;
+    for (const std::string& item : items) {
+        for (const char* start : {" -D", " -X"}) {
+            const size_t at = item.find(start);
+            if (at == std::string::npos) continue;
+            warnings.push_back("'" + item + "' stays one JVM option, blank and '" + item.substr(at + 1, 2) +
+                               "' included: if these are two options, give each its own item ('" +
+                               item.substr(0, at) + "', '" + item.substr(at + 1) + "')");
+            break;
+        }
+    }
+    return warnings;
 }
 
 bool checkVmOptions(const std::vector<std::string>& options, std::string& error) {
@@ -138,6 +160,27 @@ std::string encodeClassPath(const std::vector<ClassPathEntry>& entries) {
         text += e.value;
     }
     return text;
+}
+
+bool classPathPattern(const std::string& path, bool& isPattern, std::string& folder, std::string& error) {
+    isPattern = path.find_first_of("*?") != std::string::npos;
+    if (!isPattern) return true;
+    const size_t slash = path.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if ((name == "*" || name == "*.jar") && dir.find_first_of("*?") == std::string::npos) {
+        folder = dir.empty() ? "." : dir;
+        return true;
+    }
+    const std::string scan = dir.empty() || dir.find_first_of("*?") != std::string::npos ? "lib" : dir;
+    error = "'" + path + "' is a pattern the launcher cannot expand: only \"" + scan + "/*\" or \"" + scan +
+            "/*.jar\" (every jar, then every zip of one folder, the same as { scan = \"" + scan +
+            "\" }) is; " + (path.find("**") != std::string::npos ? "sub-folders are not scanned, give each folder its own item, "
+                                                                   : "") +
+            "name other files one by one";
+    return false;
 }
 
 bool decodeClassPath(const std::string& text, std::vector<ClassPathEntry>& out, std::string& error) {
@@ -213,7 +256,13 @@ bool checkJavaVersion(const std::string& text, std::string& error) {
             ok = false;
         }
     }
-    if (ok && digit) return true;
+    if (ok && digit) {
+        const std::vector<long> numbers = versionNumbers(text);
+        if (numbers.size() < 2 || numbers[0] != 1 || numbers[1] < 9) return true;
+        error = "'" + text + "' is not a Java version: Java 9 and later are not called 1.x (did you mean \"" +
+                text.substr(2) + "\"?)";
+        return false;
+    }
     error = "'" + text + "' is not a Java version: write numbers separated by dots, such as \"11\", "
             "\"17.0.2\" or \"1.8\" (Java 8 and older report themselves as 1.x)";
     return false;

@@ -12,10 +12,17 @@ namespace plmpack::detail {
 // before it, no escapes), so that the packer can check what arrives.
 std::vector<std::string> splitOptionLine(const std::string& text);
 
-// One token per item, separated by blanks: an item with a blank or a single
-// quote goes in double quotes, one with a double quote in single quotes.
-// Fails for an item that holds both kinds of quote and so cannot arrive whole.
+// One token per item, separated by blanks: an item with a blank, a single
+// quote or a variable reference goes in double quotes, one with a double
+// quote in single quotes. The launcher expands variables before it splits
+// the line, so the quotes keep a value with blanks inside its item. Fails for
+// an item that holds both kinds of quote and so cannot arrive whole.
 bool joinOptionLine(const std::vector<std::string>& items, std::string& out, std::string& error);
+// A "${...}" or "%...%" reference, which the launcher replaces by a value.
+bool holdsVariable(const std::string& item);
+// The items that hold a blank followed by "-D" or "-X" (and so "-XX:"): most
+// likely two options written as one. Each warning names its item.
+std::vector<std::string> joinedOptionWarnings(const std::vector<std::string>& items);
 
 // Every JVM option starts with '-' (or is a ${VARIABLE} that expands to
 // options); anything else is a piece of an option split at a blank.
@@ -29,6 +36,11 @@ struct ClassPathEntry {
     std::string value;
 };
 std::string encodeClassPath(const std::vector<ClassPathEntry>& entries);
+// A class-path path with '*' or '?' (isPattern). "dir/*" and "dir/*.jar"
+// ("*", "*.jar" for the executable's own folder) stand for a scan of that
+// folder: true with the folder in `folder` ("." for the executable's own).
+// Any other pattern is refused with what to write instead.
+bool classPathPattern(const std::string& path, bool& isPattern, std::string& folder, std::string& error);
 // Also the check of a flat key 121: every entry needs a type letter (A, D, E,
 // S), a required flag and a value.
 bool decodeClassPath(const std::string& text, std::vector<ClassPathEntry>& out, std::string& error);
@@ -49,6 +61,8 @@ std::string bundledFolder(const std::string& path);
 extern const char* const kDefaultSearch;
 
 // Digits separated by '.', '_', '-' or '+' ("1.8", "11", "17.0.2", "1.8.0_202").
+// "1.9" and later 1.x are refused: Java 9 and later are not called 1.x, and
+// "1.17" would be met by every Java 1.x and by none of Java 17.
 bool checkJavaVersion(const std::string& text, std::string& error);
 // Java 8 and older report themselves as 1.x: "8" (or "8.0.292") becomes
 // "1.8" ("1.8.0.292"), so that a range written as Java developers say it

@@ -15,6 +15,7 @@
 #endif
 
 #include "block/included_names.h"
+#include "block/structured_values.h"
 #include "format/config_keys.h"
 #include "image/version_defaults.h"
 #include "io/files.h"
@@ -69,15 +70,37 @@ bool showsDialogs(const LauncherConfig& config) {
     return value == 1 || value == 5;
 }
 
+// The output's name and folder: a device name would open the device instead
+// of the file; a missing folder is created, as a jpackage destination is.
+bool prepareOutput(const std::string& outPath, std::string& error) {
+    const fs::path out = fs::u8path(outPath);
+    const std::string device = detail::reservedDeviceName(out.filename().u8string());
+    if (!device.empty()) {
+        error = "'" + outPath + "': Windows keeps the name " + device + " for a device, so the "
+                "executable could not be started: choose another name";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path folder = out.parent_path();
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create the folder '" + folder.u8string() + "' for '" + outPath + "': " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 bool buildWith(const std::string& tomlPath, const std::string& outPath, const BuildOptions& options,
                std::string& error) {
     std::vector<uint8_t> text, stub, exe;
     LauncherConfig config;
-    if (!readFile(tomlPath, text, error)) return false;
+        if (!readFile(tomlPath, text, error)) return false;
     const std::string baseDir = fs::u8path(tomlPath).parent_path().u8string();
     TomlOptions toml;
     toml.build = true;
     toml.outputName = fs::u8path(outPath).filename().u8string();
+    toml.warnings = options.warnings;
     if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);
     if (!configFromToml(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {
         error = tomlPath + ": " + error;
@@ -130,10 +153,38 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
         error = tomlPath + ": " + error;
         return false;
     }
-    return writeFile(outPath, exe, error);
+    if (!prepareOutput(outPath, error) || !writeFile(outPath, exe, error)) return false;
+    if (options.summary) *options.summary = describeBuild(config, outPath);
+    return true;
 }
 
 }  // namespace
+
+std::string describeBuild(const LauncherConfig& config, const std::string& outPath) {
+    const std::string* mainClass = config.get(ConfigKey::main_class);
+    std::string inside;
+    for (const IncludedFile& file : config.includedFiles) {
+        std::string lower = file.name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool archive = lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".jar") == 0 ||
+                                                  lower.compare(lower.size() - 4, 4, ".zip") == 0);
+        if (archive) inside += (inside.empty() ? "" : ", ") + file.name;
+    }
+    std::string search;
+    std::vector<detail::SearchEntry> entries;
+    std::string ignored;
+    const std::string* sequence = config.get(ConfigKey::jvm_search_sequence);
+    if (sequence && detail::decodeSearch(*sequence, entries, ignored)) {
+        for (const detail::SearchEntry& e : entries) {
+            const char* word = e.type == 'V' ? "vendors" : e.type == 'Y' ? "registry" : e.type == 'S' ? "path" : nullptr;
+            search += (search.empty() ? "" : ", ") + (word ? std::string(word) : e.value);
+        }
+    }
+    return outPath + ": " + (showsDialogs(config) ? "gui" : "console") + ", main class " +
+           (mainClass ? *mainClass : std::string("(none)")) + ", inside: " + (inside.empty() ? "no jars" : inside) +
+           "; Java search: " + (search.empty() ? "none" : search);
+}
 
 bool buildFromFiles(const std::string& tomlPath, const std::string& outPath, const BuildOptions& options,
                     std::string& error) {

@@ -89,8 +89,14 @@ int run(int argc, char** argv) {
 
     std::string error;
     if (build->parsed()) {
-        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir()}, error)) return fail(error);
-        return 0;
+        std::vector<std::string> warnings;
+        std::string summary;
+        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir(), &warnings, &summary}, error))
+            return fail(error);
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());
+        std::printf("plmpack: wrote %s\n", summary.c_str());
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     std::vector<uint8_t> exe;
     plmpack::Inspection inspection;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -128,6 +129,15 @@ private:
 #endif
 };
 
+// Why the last file operation failed, in the system's words.
+std::string lastErrorText() {
+#ifdef _WIN32
+    return std::system_category().message(static_cast<int>(GetLastError()));
+#else
+    return std::generic_category().message(errno);
+#endif
+}
+
 }  // namespace
 
 namespace detail {
@@ -136,7 +146,7 @@ bool writeNewFile(const std::string& path, const std::vector<uint8_t>& data, std
     const fs::path file = fs::u8path(path);
     NewFile out(file);
     if (!out.isOpen()) {
-        error = "cannot create '" + path + "'";
+        error = "cannot create '" + path + "': " + lastErrorText();
         return false;
     }
     const bool written = out.write(data.data(), data.size());
@@ -167,7 +177,12 @@ bool writeFileImpl(const std::string& path, const std::vector<uint8_t>& data, st
         created = detail::writeNewFile(temp.u8string(), data, error);
         if (!created && error.rfind("cannot write", 0) == 0) return false;
     }
-    if (!created) return false;
+    if (!created) {
+        // Named after the file asked for; the temporary name means nothing to the user.
+        const size_t reason = error.find("': ");
+        error = "cannot write '" + path + "'" + (reason == std::string::npos ? "" : error.substr(reason + 1));
+        return false;
+    }
     if (!replaceFile(temp, target)) {
         std::error_code ec;
         fs::remove(temp, ec);

@@ -46,10 +46,27 @@ bool readClassPath(const toml::node& v, std::string& out, std::string& error) {
                 return false;
             entry.type = kind == "env" ? 'E' : kind == "scan" ? 'S' : 'A';
             entry.required = !optional;
+            if (kind == "scan" && entry.value.find_first_of("*?") != std::string::npos) {
+                error = where(item) + "{ scan = '" + entry.value + "' } in " + what +
+                        " takes a folder, not a pattern: { scan = \"lib\" } puts every jar, then every zip "
+                        "of lib on the class path";
+                return false;
+            }
         } else {
             error = where(item) + "each item of " + what + " must be a path or a table such as "
                     "{ env = \"ACME_PLUGINS\", optional = true }, not " + typeName(item);
             return false;
+        }
+        // "lib/*.jar" as Launch4j and java.exe users write it: a scan of lib.
+        bool pattern = false;
+        std::string folder;
+        if (entry.type == 'A' && !detail::classPathPattern(entry.value, pattern, folder, error)) {
+            error = where(item) + what + ": " + error;
+            return false;
+        }
+        if (pattern) {
+            entry.type = 'S';
+            entry.value = folder;
         }
         entries.push_back(std::move(entry));
     }
@@ -132,6 +149,10 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
                 (key == "vm_options" && !detail::checkVmOptions(items, error))) {
                 error = where(v) + what + ": " + error;
                 return false;
+            }
+            if (key == "vm_options") {
+                for (const std::string& warning : detail::joinedOptionWarnings(items))
+                    extras.warnings.push_back(where(v) + what + ": " + warning);
             }
             id = key == "vm_options" ? ConfigKey::vm_options : ConfigKey::main_arguments;
         } else if (key == "working_directory") {

@@ -82,6 +82,11 @@ bool completeForBuild(const toml::table& root, const TomlOptions& options, Colle
     if (!entries.value(ConfigKey::product_kind) &&
         !entries.add(ConfigKey::product_kind, "the default product kind", "e", nullptr, error))
         return false;
+    // Every text the packer writes is UTF-8; the mark lets the launcher hand
+    // them to the JVM in the code page it reads (older launchers ignore it).
+    if (!entries.value(ConfigKey::utf8_texts) &&
+        !entries.add(ConfigKey::utf8_texts, "the texts' encoding", "1", nullptr, error))
+        return false;
     if (!entries.value(ConfigKey::jvm_search_sequence) &&
         !entries.add(ConfigKey::jvm_search_sequence, "the default search", detail::kDefaultSearch, nullptr, error))
         return false;

@@ -133,6 +133,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     if (options.build && !completeForBuild(root, options, entries, extras, config, error)) return false;
     config.entries = entries.sorted();
     if (defaults) config.addDefaultMessages();
+    if (options.warnings) *options.warnings = std::move(extras.warnings);
     out = std::move(config);
     return true;
 }

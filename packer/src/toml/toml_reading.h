@@ -104,6 +104,7 @@ struct StructuredExtras {
     std::string runtimeJarPath;          // runtime_jar = "path" (relative to baseDir)
     std::string version;                 // [application] version
     std::vector<IncludedFile> embedded;  // embedded_jars
+    std::vector<std::string> warnings;   // what is written, but most likely not meant
 };
 
 extern const std::vector<std::string> applicationKeys;

@@ -14,6 +14,7 @@ public final class ApplicationStarter {
      * reports the application's own exception.
      */
     public static void start(String[] launcherArguments) throws Throwable {
+        ExactProperties.apply();
         LaunchArguments arguments = LaunchArguments.parse(launcherArguments);
         LaunchArguments.setCurrent(arguments);
         OutputRedirect.apply(arguments);

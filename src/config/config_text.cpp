@@ -1,0 +1,26 @@
+#include "config/config_text.h"
+
+#include <windows.h>
+
+#include "base/format.h"
+#include "base/text.h"
+#include "format/config_keys.h"
+
+bool configTextsAreUtf8() { return getConfigInt(ConfigKey::utf8_texts) != 0; }
+
+std::wstring decodeConfigText(const std::string& bytes) {
+    if (!configTextsAreUtf8()) return widenBytes(bytes);
+    std::wstring wide;
+    if (bytes.empty()) return wide;
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (n <= 0) return widenBytes(bytes);
+    wide.assign(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &wide[0], n);
+    return wide;
+}
+
+std::wstring getConfigTextW(int id, size_t bufferChars) {
+    if (!configTextsAreUtf8()) return getConfigStringW(id, bufferChars);
+    // Decoded whole: a cut in the bytes could split a UTF-8 sequence.
+    return cutTo(decodeConfigText(dupConfigString(id)), bufferChars);
+}

@@ -1,0 +1,13 @@
+// The narrow texts of the data block as wide text. Older blocks hold them in
+// the ANSI code page of the packing machine, widened byte by byte as always;
+// a block with key utf8_texts holds them as UTF-8, decoded exactly.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "base/config_store.h"
+
+bool configTextsAreUtf8();
+std::wstring decodeConfigText(const std::string& bytes);
+// getConfigStringW that reads a marked block's UTF-8; cut to bufferChars - 1.
+std::wstring getConfigTextW(int id, size_t bufferChars = kConfigBufferBytes);
