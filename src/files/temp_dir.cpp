@@ -42,10 +42,11 @@ struct NarrowApi {
         return exactNarrow(GetTempPathW(DWORD(wide.size()), wide.data()), wide, buffer, size);
     }
     static DWORD environment(const char* name, char* buffer, DWORD size) {
-        std::vector<wchar_t> wide(kPathChars);
-        std::wstring wideName(name, name + std::char_traits<char>::length(name));
-        return exactNarrow(GetEnvironmentVariableW(wideName.c_str(), wide.data(), DWORD(wide.size())), wide,
-                           buffer, size);
+        std::string value;
+        if (!readEnvironmentExactA(name, value) || value.empty() || value.size() >= size) return 0;
+        value.copy(buffer, value.size());
+        buffer[value.size()] = '\0';
+        return DWORD(value.size());
     }
     // A long form the code page cannot hold exactly reads as "?", the mark
     // the long-name test looks for.
