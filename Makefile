@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps dist test bench demo clean host win fuzz
+.PHONY: all deps dist release test bench demo clean host win fuzz
 
 all: dist
 
@@ -30,9 +30,14 @@ dist: host win
 	tools/stage-testruntime.sh $(BUILD)/win/bin dist/testruntime
 	@mkdir -p dist/runtime
 	cp $(BUILD)/host/runtime/twlruntime.jar $(BUILD)/win/bin/twlinst.dll dist/runtime/
-	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/"
+	tools/maven.sh $(BUILD)/maven dist
+	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/, maven-repo/ (the Maven plugin)"
 
-test: dist
+# dist/release/pluma-VERSION-windows-x64.zip and pluma-VERSION-linux-x64.tar.gz.
+release: dist
+	tools/release.sh
+
+test: dist release
 	tools/run-tests.sh $(BUILD)
 
 # Figures, not tests: start-up, extraction, size and memory (tools/bench.sh).

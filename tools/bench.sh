@@ -2,8 +2,10 @@
 # Benchmarks, `make bench`: figures measured in one run under Wine, printed
 # as ratios to a baseline measured in the same run. Not part of `make test`.
 # BENCH_RUNS (start-up repetitions, default 20) and BENCH_MB (size of the
-# extracted file, default 100) change the work. Exits 0 when every figure
-# was produced.
+# extracted file, default 100) change the work; BENCH_JAR_MB (default 20) is
+# the one-file application's jar. WINDOWS_JAVA_HOME (a Java home for 64-bit
+# Windows, as `make demo` takes it) adds the packed application against that
+# runtime's java.exe. Exits 0 when every figure was produced.
 set -u
 build=${1:-build}
 cd "$(dirname "$0")/.."
@@ -31,6 +33,60 @@ wine "$bin/bench_startup.exe" "$(winpath "$work/startup")" "${BENCH_RUNS:-20}" |
 
 echo "== extraction throughput beside plain copies"
 wine "$bin/bench_extract.exe" "$(winpath "$work/extract")" "${BENCH_MB:-100}" || failed=1
+
+echo "== the product runtime's entry on the host's JVM (no output file configured)"
+# What WinLauncher adds to the application's own main, on a real JVM: the
+# classes it loads and the wall time, against java running the main directly.
+jdk=${PLUMA_JDK_HOME:-/usr/lib/jvm/java-17-openjdk-amd64}
+probe_dir="$work/probe"
+mkdir -p "$probe_dir/src/probe" "$probe_dir/classes"
+printf 'package probe;\npublic final class Probe {\n    public static void main(String[] args) {}\n}\n' \
+    >"$probe_dir/src/probe/Probe.java"
+runtime_jar="$build/host/runtime/twlruntime.jar"
+if "$jdk/bin/javac" --release 8 -Xlint:-options -d "$probe_dir/classes" "$probe_dir/src/probe/Probe.java" &&
+    "$jdk/bin/jar" --create --file "$probe_dir/probe.jar" -C "$probe_dir/classes" . && [ -f "$runtime_jar" ]; then
+    classes() { "$jdk/bin/java" -Xlog:class+load:file="$probe_dir/classes.txt" "$@" && grep -c 'class,load' "$probe_dir/classes.txt"; }
+    # Wall time of RUNS runs each, interleaved; the median in ms.
+    median_ms() { sort -n | awk '{v[NR]=$1} END {m=int((NR+1)/2); printf "%.1f", (NR%2 ? v[m] : (v[m]+v[m+1])/2)}'; }
+    : >"$probe_dir/direct.ms"; : >"$probe_dir/entry.ms"
+    i=0
+    while [ $i -le "${BENCH_RUNS:-20}" ]; do
+        for kind in direct entry; do
+            if [ $kind = direct ]; then
+                set -- -cp "$probe_dir/probe.jar" probe.Probe
+            else
+                set -- -cp "$runtime_jar:$probe_dir/probe.jar" com.pluma.runtime.WinLauncher false probe.Probe "" "" false "$PWD/app.exe"
+            fi
+            t0=$(date +%s%N); "$jdk/bin/java" "$@"; t1=$(date +%s%N)
+            [ $i -gt 0 ] && echo $(( (t1 - t0) / 1000 )) | awk '{print $1 / 1000}' >>"$probe_dir/$kind.ms"
+        done
+        i=$((i + 1))
+    done
+    direct_classes=$(classes -cp "$probe_dir/probe.jar" probe.Probe)
+    entry_classes=$(classes -cp "$runtime_jar:$probe_dir/probe.jar" com.pluma.runtime.WinLauncher false probe.Probe "" "" false "$PWD/app.exe")
+    direct_ms=$(median_ms <"$probe_dir/direct.ms"); entry_ms=$(median_ms <"$probe_dir/entry.ms")
+    printf '  java probe.Probe:                       %s classes loaded, %s ms (median of %s runs)\n' \
+        "$direct_classes" "$direct_ms" "${BENCH_RUNS:-20}"
+    printf '  java com.pluma.runtime.WinLauncher ...: %s classes loaded (+%s), %s ms (%sx)\n' "$entry_classes" \
+        $((entry_classes - direct_classes)) "$entry_ms" "$(awk "BEGIN {printf \"%.3f\", $entry_ms / $direct_ms}")"
+else
+    echo "error: cannot build the probe class with $jdk or find $runtime_jar" >&2
+    failed=1
+fi
+
+echo "== one-file applications: start to end, and what runs leave in the temporary folder"
+set -- "$(winpath "$work/onefile")" "${BENCH_RUNS:-20}" "${BENCH_JAR_MB:-20}"
+if [ -n "${WINDOWS_JAVA_HOME:-}" ]; then
+    if [ -f "$WINDOWS_JAVA_HOME/bin/java.exe" ]; then
+        java_home=$(cd "$WINDOWS_JAVA_HOME" && pwd)
+        set -- "$@" "$(winpath "$probe_dir/probe.jar")" "$(winpath "$runtime_jar")" \
+            "Z:$(printf '%s' "$java_home" | tr / '\\')"
+    else
+        echo "error: WINDOWS_JAVA_HOME=$WINDOWS_JAVA_HOME has no bin/java.exe" >&2
+        failed=1
+    fi
+fi
+wine "$bin/bench_onefile.exe" "$@" || failed=1
 
 echo "== size of the stubs"
 for stub in launcher launcherc; do

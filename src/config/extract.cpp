@@ -6,6 +6,7 @@
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
 #include "base/text.h"
+#include "config/extraction_cache.h"
 #include "config/launcher_file.h"
 #include "files/temp_dir.h"
 #include "format/config_keys.h"
@@ -68,18 +69,49 @@ int copyFileData(HANDLE source, HANDLE target, int64_t length, bool unscramble) 
     return copyData(from, to, length, unscramble);
 }
 
-int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
+namespace {
+int64_t readRecordLength(HANDLE launcherFile) {
     FileByteSource source(launcherFile);
     BlockError error;
     int64_t length = 0;
     if (!readLong(source, length, error)) failBlockRead(error);
+    return length;
+}
+
+int writeRecordContent(HANDLE launcherFile, int64_t length, const std::string& path) {
     logLine(L"extracting %S (size: %I64d)", path.c_str(), static_cast<long long>(length));
     if (length <= 0) return kExtractDone;
     ScopedHandle output(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output.valid()) fatalMessage(MessageId::internal_error, InternalError::included_file_not_created);
     // The output is closed on every return, so that clean-up at exit can delete a partial file.
-    return copyFileData(launcherFile, output.get(), length, true);
+    const int code = copyFileData(launcherFile, output.get(), length, true);
+    if (launcherTempDirIsCache) stampCachedFile(output.get());
+    return code;
+}
+
+// One record into the cache folder: kept when the cached file is still the
+// one extracted, else written under a temporary name and moved into place.
+int cacheRecord(HANDLE launcherFile, const std::string& path, int& written) {
+    const int64_t length = readRecordLength(launcherFile);
+    if (cachedFileValid(path, length)) {
+        FileByteSource source(launcherFile);
+        if (length > 0) source.seek(uint32_t(source.position() + uint64_t(length)));
+        return kExtractDone;
+    }
+    const std::string part = cachePartPath(path);
+    const int code = writeRecordContent(launcherFile, length, part);
+    if (code != kExtractDone) {
+        DeleteFileA(part.c_str());
+        return code;
+    }
+    ++written;
+    return length <= 0 || commitCachedFile(part, path) ? kExtractDone : kExtractCacheFailed;
+}
+}  // namespace
+
+int extractIncludedFile(HANDLE launcherFile, const std::string& path) {
+    return writeRecordContent(launcherFile, readRecordLength(launcherFile), path);
 }
 
 // Reads past one record, so that the next name finds its own record.
@@ -95,7 +127,7 @@ int skipIncludedFile(HANDLE launcherFile) {
 }
 
 int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
-    int handled = 0;
+    int handled = 0, written = 0;
     for (const std::string& name : splitList(names)) {
         if (handled >= count) break;
         ++handled;
@@ -108,20 +140,22 @@ int extractRecords(HANDLE launcherFile, int count, const std::string& names) {
         }
         std::string directory;
         if (includedNameDirectory(name, directory)) {
-            const std::string dirPath = launcherTempDir + "\\" + directory;
+            const std::string dirPath = joinPath(launcherTempDir, directory.c_str());
             logLine(L"creating directory %S", dirPath.c_str());
             if (!CreateDirectoryA(dirPath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
                 logError(L"failed to create directory %S", dirPath.c_str());
             }
         }
-        const std::string path = launcherTempDir + "\\" + name;
-        const int code = extractIncludedFile(launcherFile, path);
+        const std::string path = joinPath(launcherTempDir, name.c_str());
+        const int code = launcherTempDirIsCache ? cacheRecord(launcherFile, path, written)
+                                                : extractIncludedFile(launcherFile, path);
         if (code != kExtractDone) {
             logError(L"Failed to extract %S", path.c_str());
             return code;
         }
     }
     unextractedPosition = FileByteSource(launcherFile).position();
+    if (launcherTempDirIsCache) closeExtractionCache(written, handled);
     return kExtractDone;
 }
 
@@ -133,13 +167,19 @@ int extractIncludedFiles(bool create) {
         if (create) launcherTempDir.clear();
         return kExtractDone;
     }
-    if (create) createLauncherTempDir();
-
-    ScopedHandle file(openLauncherFile());
-    FileByteSource(file.get()).seek(includedFilesPosition);
-    const int code = extractRecords(file.get(), count, dupConfigString(ConfigKey::included_file_names));
-    if (code != kExtractDone) return code;
-    file.reset();
+    const std::string names = dupConfigString(ConfigKey::included_file_names);
+    bool cache = create && getConfigInt(ConfigKey::extraction) == Extraction::cache && openExtractionCache();
+    for (;;) {
+        if (create && !cache) createLauncherTempDir();
+        ScopedHandle file(openLauncherFile());
+        FileByteSource(file.get()).seek(includedFilesPosition);
+        const int code = extractRecords(file.get(), count, names);
+        if (code == kExtractDone) break;
+        if (!cache) return code;
+        // Whatever failed in the cache, this run still gets its files: in a directory of its own.
+        abandonExtractionCache();
+        cache = false;
+    }
     logLine(L"extracting files done");
     return kExtractDone;
 }

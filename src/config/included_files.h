@@ -9,6 +9,7 @@
 constexpr int kExtractDone = 0;
 constexpr int kExtractReadFailed = 1;   // the content ran short
 constexpr int kExtractWriteFailed = 2;
+constexpr int kExtractCacheFailed = 3;  // a cached file could not take its place
 
 // True when the name has a directory part: the text before its first backslash.
 bool includedNameDirectory(const std::string& name, std::string& directory);

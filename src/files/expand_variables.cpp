@@ -60,7 +60,12 @@ void expandVariablesW(std::wstring& text, bool ansiSafe, size_t capacity) {
     values.launcherDir = resolvePathW(L"", ansiSafe);
     values.launcherTempDir = launcherTempDir;
     values.jvmHome = jvmHome;
-    values.tempRoot = ansiSafe ? widenBytes(getTempRootA()) : getTempRootW(true);
+    // With the extraction cache, the temporary folder the application is told of is the cache folder.
+    if (launcherTempDirIsCache) {
+        values.tempRoot = widenBytes(launcherTempDir);
+    } else {
+        values.tempRoot = ansiSafe ? widenBytes(getTempRootA()) : getTempRootW(true);
+    }
     values.environment = environmentEntriesW();
     expandWithValuesW(text, values, capacity);
 }
@@ -71,7 +76,7 @@ void expandVariablesA(std::string& text, size_t capacity) {
     values.launcherDir = resolvePathA("");
     values.launcherTempDir = launcherTempDir;
     values.jvmHome = jvmHome;
-    values.tempRoot = getTempRootA();
+    values.tempRoot = launcherTempDirIsCache ? launcherTempDir : getTempRootA();
     values.environment = environmentEntriesA();
     expandWithValuesA(text, values, capacity);
 }

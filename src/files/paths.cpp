@@ -125,8 +125,9 @@ const std::wstring& launcherDirAW() {
     return dirAW;
 }
 
-bool findFileA(const std::string& path, uint64_t* lastWrite) {
-    WIN32_FIND_DATAA data;
+bool findFileA(const std::string& path, uint64_t* lastWrite, WIN32_FIND_DATAA* found) {
+    WIN32_FIND_DATAA own;
+    WIN32_FIND_DATAA& data = found ? *found : own;
     HANDLE find = FindFirstFileA(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
     if (lastWrite) {
@@ -134,6 +135,13 @@ bool findFileA(const std::string& path, uint64_t* lastWrite) {
     }
     FindClose(find);
     return true;
+}
+
+bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite) {
+    WIN32_FIND_DATAA data;
+    if (!findFileA(path, &lastWrite, &data)) return false;
+    size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
 bool findFileW(const std::wstring& path, uint64_t* lastWrite) {

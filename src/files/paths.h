@@ -2,6 +2,8 @@
 // relative paths against the launcher directory or another file, and
 // normalisation. Narrow forms use the file-API code page.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,7 +17,10 @@ const std::wstring& launcherDirAW();
 
 // True when a find-first search finds an entry; its last-write time is
 // stored through lastWrite when given.
-bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr);
+bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr, WIN32_FIND_DATAA* found = nullptr);
+// Size and last-write time of a plain file: false for no file, a directory
+// or a link. The name is a pattern, as for findFileA.
+bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite);
 bool findFileW(const std::wstring& path, uint64_t* lastWrite = nullptr);
 bool fileExistsA(const std::string& path);
 bool fileExistsW(const std::wstring& path);

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/process_end.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
 #include "base/user_security.h"
@@ -213,22 +214,136 @@ std::string createTempFileName() {
     return name;
 }
 
+std::string joinPath(const std::string& dir, const char* name) {
+    std::string path = dir;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path += name;
+}
+
 namespace {
 bool removalRegistered = false;
+// The launcher temporary directory of this run, held open from its creation
+// on without delete sharing: nobody can rename it away and put a link in its
+// place. Its run marker stays open, unshared, until the end: the lock that
+// tells a later start that this run is still going.
+ScopedHandle launcherTempDirHandle;
+ScopedHandle runMarkerLock;
 
+// A directory with files still in use stays (its marker too); a later start removes it.
 void removeLauncherTempDir() {
-    if (launcherTempDir.empty()) return;
-    emptyDirectory(launcherTempDir, true);
-    RemoveDirectoryA(launcherTempDir.c_str());
+    if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
+    if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, runMarkerLock, kRunMarkerName)) {
+        launcherTempDir.clear();
+    }
+}
+
+void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
+
+// Removes what earlier runs left in the root: a directory only when its name
+// is a launcher temporary directory's and its run marker (so this launcher
+// made it) can be opened exclusively (so its run has ended).
+void removeEndedRuns(const std::string& root) {
+    WIN32_FIND_DATAA entry;
+    ScopedFind find(FindFirstFileA(joinPath(root, "plm*_dir*").c_str(), &entry));
+    if (!find.valid()) return;
+    do {
+        const DWORD kind = entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isRunDirectoryName(entry.cFileName)) continue;
+        const std::string path = joinPath(root, entry.cFileName);
+        ScopedHandle directory(openOwnedDirectory(path));
+        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kRunMarkerName, false) : nullptr);
+        std::string marker(kRunMarkerBytes + 1, '\0');
+        DWORD got = 0;
+        RunMarker run;
+        if (lock.valid() && ReadFile(lock.get(), &marker[0], DWORD(marker.size()), &got, nullptr)) marker.resize(got);
+        if (!lock.valid() || !parseRunMarker(marker, run)) {
+            continue;  // in use, a link, or not made by the launcher
+        }
+        logLine(L"ended run %d: %S", int(run.processId), path.c_str());
+        removeOwnedDirectory(path, directory, lock, kRunMarkerName);
+    } while (FindNextFileA(find.get(), &entry));
+}
+
+bool writeRunMarker() {
+    runMarkerLock.reset(openDirectoryLock(launcherTempDir, kRunMarkerName, true));
+    const std::string bytes = runMarkerBytes(RunMarker{GetCurrentProcessId()});
+    DWORD written = 0;
+    return runMarkerLock.valid() &&
+           WriteFile(runMarkerLock.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+bool deleteThrough(HANDLE object) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(object, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 }  // namespace
 
+HANDLE openOwnedDirectory(const std::string& path) {
+    HANDLE directory = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (GetFileInformationByHandle(directory, &info) && (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
+        return directory;
+    }
+    CloseHandle(directory);
+    return nullptr;
+}
+
+HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create) {
+    // A link is opened as itself, which has no content and is not the lock.
+    HANDLE lock = CreateFileA(joinPath(directory, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                              create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return lock == INVALID_HANDLE_VALUE ? nullptr : lock;
+}
+
+bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
+                          const char* lockName) {
+    BY_HANDLE_FILE_INFORMATION held, named;
+    if (!GetFileInformationByHandle(directory.get(), &held)) return false;
+    // The held directory cannot be renamed, so the path still names it while it is emptied.
+    const int left = emptyDirectory(path, true, lockName);
+    if (left != 0 || !deleteThrough(lock.get())) {
+        logLine(L"%S kept, %d in use", path.c_str(), left);
+        return false;
+    }
+    lock.reset();
+    directory.reset();
+    // Deleted through a handle of its own, once it is clear that the path
+    // still names the directory that was held, and no link put there.
+    ScopedHandle empty(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr));
+    if (!empty.valid() || !GetFileInformationByHandle(empty.get(), &named) ||
+        held.dwVolumeSerialNumber != named.dwVolumeSerialNumber || held.nFileIndexHigh != named.nFileIndexHigh ||
+        held.nFileIndexLow != named.nFileIndexLow || (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !deleteThrough(empty.get())) {
+        logError(L"%S replaced or in use, kept", path.c_str());
+        return false;
+    }
+    empty.reset();
+    // A launcher temporary directory's unique file, when it is still the empty file the platform made.
+    const std::string tempFile = path.substr(0, path.rfind("_dir"));
+    uint64_t size = 1, lastWrite = 0;
+    if (lockName == kRunMarkerName && plainFileStateA(tempFile, size, lastWrite) && size == 0) {
+        DeleteFileA(tempFile.c_str());
+    }
+    logLine(L"removed %S", path.c_str());
+    return true;
+}
+
 void createLauncherTempDir() {
-    // A language restart keeps the launcher temporary directory at exit.
+    // A language restart keeps the launcher temporary directory at exit, and
+    // writes no marker, so that no later start removes it either.
     if (!languageRestart && !removalRegistered) {
         addExitHook(removeLauncherTempDir);
+        addProcessEndHook(EndStage::Cleanup, removeLauncherTempDirAtEnd);
         removalRegistered = true;
     }
+    removeEndedRuns(getTempRootA());
     // Private from its creation on: no other user can read what is extracted
     // into it or add archives that would land on the class path.
     const std::wstring user = currentUserSid();
@@ -238,7 +353,12 @@ void createLauncherTempDir() {
         // overflowed (negative from 2038 on).
         launcherTempDir = launcherTempDirName(createTempFileName(), int32_t(uint32_t(uint64_t(time(nullptr)))));
         logLine(L"Temp dir3: %S", launcherTempDir.c_str());
-        if (CreateDirectoryA(launcherTempDir.c_str(), security.attributes())) return;
+        if (CreateDirectoryA(launcherTempDir.c_str(), security.attributes())) {
+            launcherTempDirHandle.reset(openOwnedDirectory(launcherTempDir));
+            if (launcherTempDirHandle.valid() && (languageRestart || writeRunMarker())) return;
+            launcherTempDirHandle.reset();
+            RemoveDirectoryA(launcherTempDir.c_str());
+        }
         logLine(L"Could not create dir (%d)", int(GetLastError()));
     }
     if (!security.valid()) logLine(L"Could not create dir (%d)", int(GetLastError()));
@@ -246,33 +366,28 @@ void createLauncherTempDir() {
     fatalMessage(MessageId::internal_error, InternalError::temp_dir_not_created);
 }
 
-namespace {
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '\\') return dir + name;
-    return dir + "\\" + name;
-}
-}  // namespace
-
-void emptyDirectory(const std::string& path, bool recurse) {
-    if (path.empty() || path[0] == '.') return;
+int emptyDirectory(const std::string& path, bool recurse, const char* keep) {
+    int left = 0;
+    if (path.empty() || path[0] == '.') return left;
     logLine(L"emptying %S", path.c_str());
     WIN32_FIND_DATAA entry;
     ScopedFind find(FindFirstFileA(joinPath(path, "*.*").c_str(), &entry));
-    if (!find.valid()) return;
+    if (!find.valid()) return left;
     do {
         std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string child = joinPath(path, name);
+        if (name == "." || name == ".." || (keep && name == keep)) continue;
+        std::string child = joinPath(path, name.c_str());
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             logLine(L"attempting to remove %S (%d)", child.c_str(), recurse ? 1 : 0);
             // A junction or directory link is removed itself; emptying it
             // would delete the files of the folder it points to.
             const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (recurse && !link) emptyDirectory(child, false);
-            RemoveDirectoryA(child.c_str());
+            if (!RemoveDirectoryA(child.c_str())) ++left;
         } else {
             logLine(L"attempting to delete %S", child.c_str());
-            DeleteFileA(child.c_str());
+            if (!DeleteFileA(child.c_str())) ++left;
         }
     } while (FindNextFileA(find.get(), &entry));
+    return left;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
 #include "files/temp_names.h"
 
 // True when a probe subdirectory could be created inside, found and removed.
@@ -31,11 +32,31 @@ std::wstring getTempRootW(bool fatal);
 // A unique narrow temporary file name below the narrow root; the platform
 // creates the empty file, unless it failed and a fallback name was made.
 std::string createTempFileName();
-// Creates launcherTempDir and has exitLauncher remove it (except in a
-// language restart); ends the launcher with message 1009 "7" when ten
-// attempts fail.
+// Removes the directories that ended runs left in the narrow root, then
+// creates launcherTempDir, holds it open and writes its marker; exitLauncher
+// and the end of the Java program remove it (except in a language restart).
+// Ends the launcher with message 1009 "7" when ten attempts fail.
 void createLauncherTempDir();
 
+// The directory, a backslash unless it ends with one, and the name.
+std::string joinPath(const std::string& dir, const char* name);
+
+// Opens a directory so that, while open, nobody can rename or delete it;
+// null when it is missing, a link, or in use that way already.
+HANDLE openOwnedDirectory(const std::string& path);
+// Opens (or, with create, makes) the lock file of a directory the launcher
+// made, unshared: the file that proves who made it and, while open, that it
+// is in use. Null when it is missing, in use, or a link.
+HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create);
+// Empties the directory held by openOwnedDirectory, keeping its lock (held by
+// openDirectoryLock), then deletes the lock and the directory through handles.
+// For a launcher temporary directory (lock kRunMarkerName) the unique file
+// its name was built from goes too, if it is still an empty file. False when
+// entries in use, or a link in the directory's place, kept it.
+bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
+                          const char* lockName);
+
 // Deletes the directory's files and removes its subdirectories (their own
-// files too when recurse is set).
-void emptyDirectory(const std::string& path, bool recurse);
+// files too when recurse is set); an entry named keep stays. Returns how many
+// of its entries could not be deleted or removed (keep not counted).
+int emptyDirectory(const std::string& path, bool recurse, const char* keep = nullptr);

@@ -1,5 +1,7 @@
 #include "files/temp_names.h"
 
+#include <cstring>
+
 #include "base/limits.h"
 
 namespace {
@@ -116,3 +118,35 @@ template std::vector<TempRootCandidate<std::string>> tempRootCandidates(const Te
 template std::vector<TempRootCandidate<std::wstring>> tempRootCandidates(const TempRootSources<std::wstring>&);
 template std::string probeDirectoryName(const std::string&, int32_t, int32_t);
 template std::wstring probeDirectoryName(const std::wstring&, int32_t, int32_t);
+
+namespace {
+constexpr char kRunMarkerHead[9] = "plmrun1\n";
+
+bool isDigits(const std::string& text, size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t i = from; i < to; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string runMarkerBytes(const RunMarker& marker) {
+    std::string bytes(kRunMarkerHead, 8);
+    bytes.append(reinterpret_cast<const char*>(&marker.processId), 8);
+    return bytes;
+}
+
+bool parseRunMarker(const std::string& bytes, RunMarker& marker) {
+    if (bytes.size() != kRunMarkerBytes || bytes.compare(0, 8, kRunMarkerHead, 8) != 0) return false;
+    memcpy(&marker.processId, bytes.data() + 8, 8);
+    return true;
+}
+
+bool isRunDirectoryName(const std::string& name) {
+    // Only a prefilter: a later start also needs the run marker inside.
+    const size_t dir = name.rfind("_dir");
+    if (dir == std::string::npos || dir < 4 || name.compare(0, 3, "plm") != 0) return false;
+    const size_t digits = dir + 4 + (name.compare(dir + 4, 1, "-") == 0 ? 1 : 0);
+    return isDigits(name, digits, name.size());
+}

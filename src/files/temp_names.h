@@ -88,3 +88,25 @@ std::string launcherTempDirName(const std::string& tempFile, int32_t seconds);
 
 // The C library's generator in its range 0..32767, as the names above use it.
 constexpr int32_t kTempNameRandomMask = 0x7FFF;
+
+// The file inside a launcher temporary directory that proves which run made
+// it: written at creation, removed last. A directory without it is never
+// removed by a later start.
+constexpr char kRunMarkerName[] = ".plmrun";
+
+// The run a launcher temporary directory belongs to, for the log: its
+// process id. Stored as kRunMarkerBytes: "plmrun1\n", then the id, 64-bit in
+// the machine's (little-endian) order. Whether the run has ended is not read
+// from here: a running launcher holds its directory open without delete
+// sharing, so a later start cannot open it for deletion.
+struct RunMarker {
+    uint64_t processId = 0;
+};
+constexpr uint32_t kRunMarkerBytes = 16;
+std::string runMarkerBytes(const RunMarker& marker);
+// False unless the bytes are exactly what runMarkerBytes writes.
+bool parseRunMarker(const std::string& bytes, RunMarker& marker);
+
+// True for a name such as "plm3F2A.tmp_dir1700000000" (or the fallback form
+// "plm123_dir-5"): "plm", the unique file's name, "_dir" and the seconds.
+bool isRunDirectoryName(const std::string& name);

@@ -58,6 +58,9 @@ enum class ConfigType { Int, Bool, Text };
     X(splash_line2_weight, 10122, Int)                            \
     X(splash_native, 10123, Bool)                                 \
     X(version_option_count, 10200, Int)                           \
+    /* one-file applications: where the included files go */     \
+    X(extraction, 3300, Int)                                      \
+    X(included_files_hash, 3301, Text)                            \
     /* new-user texts */                                          \
     X(utf8_texts, 3500, Bool)
 
@@ -68,4 +71,10 @@ LAUNCHER_CONFIG_KEYS(LAUNCHER_CONFIG_KEY_CONSTANT)
 // Version-specific option lines: prefix at 10201 + 2i, options at 10202 + 2i.
 constexpr int version_option_prefix_base = 10201;
 constexpr int version_option_line_base = 10202;
+}  // namespace ConfigKey
+
+// Values of key 3300: a launcher temporary directory per run, or the per-user extraction cache.
+namespace Extraction {
+constexpr int per_run = 0;
+constexpr int cache = 1;
 }  // namespace ConfigKey

@@ -44,8 +44,8 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 
 // What one run may leave in the temporary root besides its log files.
 struct Leftovers {
-    size_t uniqueFiles = 0;   // plm*.tmp, created with the launcher temporary directory and kept by design
-    size_t launcherDirs = 0;  // plm*.tmp_dir*, kept only after a normal end
+    size_t uniqueFiles = 0;   // plm*.tmp, created with the launcher temporary directory and removed with it
+    size_t launcherDirs = 0;  // plm*.tmp_dir*, kept only by a language restart or files still in use
 };
 
 void expectLeftovers(const InstallDir& dir, const Leftovers& expected, const std::string& name) {
@@ -312,7 +312,7 @@ std::vector<Case> cases() {
              region.resize(region.size() - 10);
              return dir.packRaw(w.bytes + region);
          },
-         1, "Broken 16", {1, 0}, nullptr},
+         1, "Broken 16", {0, 0}, nullptr},
         {"included file cut short",
          [](InstallDir& dir, LaunchInput&) {
              dir.config.addIncludedFile("a.jar", std::vector<uint8_t>(7000, 1));
@@ -321,7 +321,7 @@ std::vector<Case> cases() {
              region.resize(region.size() - 4000);
              return dir.packRaw(plmpack::encodeBlock(dir.config) + region);
          },
-         1, "An internal error occurred (error code: 16)", {1, 0}, nullptr},
+         1, "An internal error occurred (error code: 16)", {0, 0}, nullptr},
         {"included file length cut short",
          [](InstallDir& dir, LaunchInput&) {
              dir.config.addIncludedFile("a.jar", std::vector<uint8_t>(10, 1));
@@ -329,7 +329,7 @@ std::vector<Case> cases() {
              region.resize(5);
              return dir.packRaw(plmpack::encodeBlock(dir.config) + region);
          },
-         1, "Internal Error: readLong", {1, 0}, nullptr},
+         1, "Internal Error: readLong", {0, 0}, nullptr},
         {"options file with a 100000-character line",
          [](InstallDir& dir, LaunchInput&) {
              dir.config.set(ConfigKey::read_vmoptions_file, "1");

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "format/config_keys.h"
+#include "support/test_jvm.h"
 #include "support/install_dir.h"
 #include "support/text.h"
 
@@ -89,26 +90,33 @@ TEST(Extract, FilesArriveByteForByte) {
     for (const File& f : files) dir.config.addIncludedFile(f.name, content(f.size, seed++));
     ASSERT_TRUE(dir.pack());
 
-    ProcessResult r = dir.run(L"", withLog());
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-
-    // A normal return leaves the directory and its files for the Java side.
-    TempRootState state = tempRootState(dir);
-    ASSERT_EQ(state.dirs.size(), 1u);
-    ASSERT_EQ(state.files.size(), 1u);
-    EXPECT_EQ(state.dirs[0].rfind(state.files[0] + L"_dir", 0), 0u);
-    EXPECT_EQ(readBytes(dir.tempRoot() + state.files[0]).size(), 0u);
-    const std::wstring tempDir = dir.tempRoot() + state.dirs[0];
-    seed = 1;
-    for (const File& f : files) {
-        std::vector<uint8_t> expected = content(f.size, seed++);
-        std::wstring path = tempDir + L"\\" + widen(f.name);
-        if (f.size == 0) {
-            EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << f.name;
-        } else {
-            EXPECT_TRUE(readBytes(path) == expected) << f.name;
+    // While the program runs, the directory and its unique file are there
+    // with every file's bytes; after its end both are gone.
+    std::wstring tempDir, tempFile;
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        ASSERT_EQ(state.files.size(), 1u);
+        EXPECT_EQ(state.dirs[0].rfind(state.files[0] + L"_dir", 0), 0u);
+        EXPECT_EQ(readBytes(dir.tempRoot() + state.files[0]).size(), 0u);
+        tempDir = dir.tempRoot() + state.dirs[0];
+        tempFile = state.files[0];
+        uint32_t seed = 1;
+        for (const File& f : files) {
+            std::vector<uint8_t> expected = content(f.size, seed++);
+            std::wstring path = tempDir + L"\\" + widen(f.name);
+            if (f.size == 0) {
+                EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << f.name;
+            } else {
+                EXPECT_TRUE(readBytes(path) == expected) << f.name;
+            }
         }
-    }
+    });
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_FALSE(tempDir.empty());
+    TempRootState after = tempRootState(dir);
+    EXPECT_TRUE(after.dirs.empty());
+    EXPECT_TRUE(after.files.empty());
 
     const std::string root = narrow(dir.tempRoot());
     const std::string launcherDir = narrow(tempDir);
@@ -118,7 +126,7 @@ TEST(Extract, FilesArriveByteForByte) {
     const std::vector<std::string> expected = {
         "Included files: 5",
         "tempPath is " + root,
-        "tempFile is " + root + narrow(state.files[0]),
+        "tempFile is " + root + narrow(tempFile),
         "Temp dir3: " + launcherDir,
         "extracting " + launcherDir + "\\empty.bin (size: 0)",
         "extracting " + launcherDir + "\\one.bin (size: 1)",
@@ -169,17 +177,19 @@ TEST(Extract, NamesAndCountDecideWhatIsWritten) {
         std::vector<plmpack::IncludedFile> records = {
             {"1", content(10, 1)}, {"2", content(6001, 2)}, {"3", content(20, 3)}};
         ASSERT_TRUE(packRegion(dir, c.count, c.names, plmpack::encodeIncludedFiles(records)));
-        ProcessResult r = dir.run(L"", withLog());
+        ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+            TempRootState state = tempRootState(dir);
+            ASSERT_EQ(state.dirs.size(), 1u) << c.name;
+            const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
+            for (size_t i = 0; i < c.written.size(); ++i) {
+                EXPECT_TRUE(readBytes(tempDir + widen(c.written[i])) == records[i].content)
+                    << c.name << " " << c.written[i];
+            }
+            for (const char* name : c.absent) {
+                EXPECT_EQ(GetFileAttributesW((tempDir + widen(name)).c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+            }
+        });
         ASSERT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
-        TempRootState state = tempRootState(dir);
-        ASSERT_EQ(state.dirs.size(), 1u) << c.name;
-        const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
-        for (size_t i = 0; i < c.written.size(); ++i) {
-            EXPECT_TRUE(readBytes(tempDir + widen(c.written[i])) == records[i].content) << c.name << " " << c.written[i];
-        }
-        for (const char* name : c.absent) {
-            EXPECT_EQ(GetFileAttributesW((tempDir + widen(name)).c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
-        }
         EXPECT_GE(find(dir.logLines(), "extracting files done"), 0) << c.name;
     }
 }
@@ -246,7 +256,8 @@ TEST(Extract, FailuresRemoveTheLauncherTempDir) {
             EXPECT_GE(find(lines, expected), 0) << c.name << ": " << expected;
         }
         TempRootState state = tempRootState(dir);
-        EXPECT_EQ(state.files.size(), 1u) << c.name;  // the unique file stays in every case
+        // The unique file goes with the directory; a language restart keeps both.
+        EXPECT_EQ(state.files.size(), c.keptDirectory ? 1u : 0u) << c.name;
         if (c.keptDirectory) {
             ASSERT_EQ(state.dirs.size(), 1u) << c.name;
             EXPECT_TRUE(readBytes(widen(launcherDir) + L"\\a.jar") == first) << c.name;
@@ -266,18 +277,19 @@ TEST(Extract, ReservedNamesAreSkipped) {
         {"1", content(10, 1)}, {"2", content(6001, 2)}, {"3", content(20, 3)}, {"4", content(5, 4)},
         {"5", content(7, 5)},  {"6", content(300, 6)},  {"7", content(40, 7)}};
     ASSERT_TRUE(packRegion(dir, "7", names, plmpack::encodeIncludedFiles(records)));
-    ProcessResult r = dir.run(L"", withLog());
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
+        EXPECT_TRUE(readBytes(tempDir + L"ok.jar") == records[5].content);
+        EXPECT_TRUE(readBytes(tempDir + L"lib\\ok.jar") == records[6].content);
+        // Nothing else was written: only the two files, the directory for the second and the run marker.
+        std::vector<std::wstring> entries = directoryEntries(tempDir);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::wstring>{L".plmrun", L"lib", L"ok.jar"}));
+        EXPECT_EQ(directoryEntries(tempDir + L"lib\\"), std::vector<std::wstring>{L"ok.jar"});
+    });
     ASSERT_EQ(r.exitCode, 0u) << r.err;
-    TempRootState state = tempRootState(dir);
-    ASSERT_EQ(state.dirs.size(), 1u);
-    const std::wstring tempDir = dir.tempRoot() + state.dirs[0] + L"\\";
-    EXPECT_TRUE(readBytes(tempDir + L"ok.jar") == records[5].content);
-    EXPECT_TRUE(readBytes(tempDir + L"lib\\ok.jar") == records[6].content);
-    // Nothing else was written: only the two files and the directory for the second.
-    std::vector<std::wstring> entries = directoryEntries(tempDir);
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::wstring>{L"lib", L"ok.jar"}));
-    EXPECT_EQ(directoryEntries(tempDir + L"lib\\"), std::vector<std::wstring>{L"ok.jar"});
     std::vector<std::string> lines = dir.logLines();
     for (const char* name : {"CON", "lib\\nul.jar", "a.", "b ", "Com1.txt"}) {
         EXPECT_GE(find(lines, std::string("ERROR: skipping included file ") + name + ": reserved name"), 0) << name;
@@ -393,6 +405,341 @@ TEST(Extract, CleanUpDoesNotFollowLinks) {
     EXPECT_GE(find(lines, "attempting to remove " + narrow(launcherDir) + "\\planted (1)"), 0);
     EXPECT_LT(find(lines, "emptying " + narrow(launcherDir) + "\\planted"), 0);
     EXPECT_EQ(GetFileAttributesW((launcherDir + L"\\a.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- What runs leave in the temporary root ----
+
+// Every plm* entry of the private temporary root (logs are twl_nlog_*).
+std::vector<std::wstring> leftovers(const InstallDir& dir) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& name : dir.tempEntries()) {
+        if (startsWith(name, L"plm")) out.push_back(name);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::wstring>& names) {
+    std::string out;
+    for (const std::wstring& n : names) out += narrow(n) + " ";
+    return out;
+}
+
+// A run that is ended with TerminateProcess while main waits: its directory
+// (returned, without the root) stays as a killed process leaves it.
+std::wstring killedRun(InstallDir& dir) {
+    std::wstring made;
+    dir.runHeld(L"", ProcessOptions(), [&](RunningProcess& process) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = state.dirs[0];
+        process.kill();
+        process.wait(30000);
+    });
+    return made;
+}
+
+InstallDir& withJar(InstallDir& dir) {
+    dir.config.addIncludedFile("app.jar", content(7000, 9));
+    dir.config.addIncludedFile("lib\\util.jar", content(300, 10));
+    return dir;
+}
+
+// Normal ends, System.exit among them, remove the directory and its unique file.
+TEST(Leftovers, FiveRunsLeaveNothing) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    const TestJvmHome jvm{dir.file(L"jre\\")};
+    for (int run = 0; run < 5; ++run) {
+        const bool exits = run % 2 == 1;
+        ASSERT_TRUE(jvm.writeScenario(exits ? "main = exit 7\n" : "main = return\n"));
+        ProcessResult r = dir.run(L"", withLog());
+        EXPECT_EQ(r.exitCode, exits ? 7u : 0u) << run << r.err;
+        EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << run << ": " << joined(leftovers(dir));
+    }
+    // The log of the last run says how: "removed" with the directory it made.
+    std::vector<std::string> lines = dir.logLines(5);
+    int at = findPrefix(lines, "Temp dir3: ");
+    ASSERT_GE(at, 0);
+    EXPECT_GE(find(lines, "removed " + lines[at].substr(11)), 0);
+}
+
+TEST(Leftovers, AKilledRunsDirectoryIsRemovedByTheNextStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    const std::wstring killed = killedRun(dir);
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(readBytes(dir.tempRoot() + killed + L"\\app.jar") == content(7000, 9));
+
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+    const std::string path = narrow(dir.tempRoot() + killed);
+    std::vector<std::string> lines = dir.logLines();
+    const int removed = find(lines, "removed " + path);
+    EXPECT_GE(removed, 0);
+    // Before the new run made its own directory.
+    EXPECT_LT(removed, findPrefix(lines, "Temp dir3: "));
+}
+
+// A second start in the same temporary root leaves the running one's files alone.
+TEST(Leftovers, ARunningRunsDirectorySurvivesAnotherStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    InstallDir other;  // the same application elsewhere, with a JVM of its own that does not wait
+    ASSERT_TRUE(withJar(other).pack());
+    ProcessOptions sameRoot = withLog();
+    sameRoot.setEnv[L"TMP"] = sameRoot.setEnv[L"TEMP"] = dir.tempRoot().substr(0, dir.tempRoot().size() - 1);
+
+    std::wstring running;
+    ProcessResult first = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        running = dir.tempRoot() + state.dirs[0];
+        ProcessResult second = other.run(L"", sameRoot);
+        EXPECT_EQ(second.exitCode, 0u) << second.err;
+        EXPECT_TRUE(readBytes(running + L"\\app.jar") == content(7000, 9));
+        EXPECT_TRUE(readBytes(running + L"\\lib\\util.jar") == content(300, 10));
+        EXPECT_EQ(tempRootState(dir).dirs, state.dirs);  // the second run's own directory is gone again
+        std::vector<std::string> lines = splitLogLines(dir.logText());
+        EXPECT_LT(find(lines, "removed " + narrow(running)), 0);
+        EXPECT_LT(find(lines, "emptying " + narrow(running)), 0);
+    });
+    EXPECT_EQ(first.exitCode, 0u) << first.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
+// A link planted in a killed run's directory is removed itself; the folder
+// it points to keeps its files.
+TEST(Leftovers, APlantedLinkInALeftoverDirectoryIsNotFollowed) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    dir.makeDir(L"victim");
+    dir.write(L"victim\\document.txt", "keep me");
+    const std::wstring killed = killedRun(dir);
+    ASSERT_FALSE(killed.empty());
+    const std::wstring link = dir.tempRoot() + killed + L"\\planted";
+    const bool planted = makeDirectoryLink(link, dir.file(L"victim"));
+    struct LinkRemoval {
+        std::wstring link;
+        ~LinkRemoval() { removeDirectoryLink(link); }
+    } removeLinkAtExit{link};
+    ASSERT_TRUE(planted) << "no directory link could be made";
+
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    const std::vector<uint8_t> kept = readBytes(dir.file(L"victim\\document.txt"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    std::vector<std::string> lines = dir.logLines();
+    EXPECT_GE(find(lines, "attempting to remove " + narrow(link) + " (1)"), 0);
+    EXPECT_LT(find(lines, "emptying " + narrow(link)), 0);
+    EXPECT_EQ(GetFileAttributesW((dir.tempRoot() + killed + L"\\app.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The run holds its directory open without delete sharing from its creation
+// on: nobody can rename it away and put a link in its place, which the
+// clean-up would then empty.
+TEST(Leftovers, TheDirectoryOfARunCannotBeRenamedOrRemovedWhileItRuns) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    std::wstring made;
+    ProcessResult r = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = dir.tempRoot() + state.dirs[0];
+        EXPECT_FALSE(MoveFileW(made.c_str(), (made + L"-moved").c_str()));
+        EXPECT_FALSE(RemoveDirectoryW(made.c_str()));
+        // Nor can its marker be opened: a later start sees that the run is going.
+        HANDLE marker = CreateFileW((made + L"\\.plmrun").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(marker, INVALID_HANDLE_VALUE);
+        if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+        EXPECT_TRUE(readBytes(made + L"\\app.jar") == content(7000, 9));
+    });
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(GetFileAttributesW((made + L"-moved").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
+// As a real JVM holds the jars it opened until the process ends, the clean-up
+// at the end leaves a file in use (and the directory with it); the next
+// start removes both.
+TEST(Leftovers, AFileStillInUseStaysUntilTheNextStart) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    HANDLE jar = INVALID_HANDLE_VALUE;
+    std::wstring made;
+    ProcessResult r = dir.runHeld(L"", withLog(), [&](RunningProcess&) {
+        TempRootState state = tempRootState(dir);
+        ASSERT_EQ(state.dirs.size(), 1u);
+        made = dir.tempRoot() + state.dirs[0];
+        jar = CreateFileW((made + L"\\app.jar").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    });
+    ASSERT_NE(jar, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_TRUE(readBytes(made + L"\\app.jar") == content(7000, 9));
+    EXPECT_EQ(GetFileAttributesW((made + L"\\lib\\util.jar").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_GE(find(dir.logLines(), narrow(made) + " kept, 1 in use"), 0);
+    CloseHandle(jar);
+
+    ProcessResult next = dir.run(L"", withLog());
+    EXPECT_EQ(next.exitCode, 0u) << next.err;
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
+// ---- The extraction cache ----
+
+// A one-file application with the cache: its content version is the seed.
+void useCache(InstallDir& dir, uint32_t seed) {
+    dir.config.set(ConfigKey::app_name, "Cache App");
+    dir.config.set(ConfigKey::extraction, "1");
+    dir.config.set(ConfigKey::vm_options, "-Dtmp=${launcher:sys.tempDir}");
+    dir.config.addIncludedFile("app.jar", content(7000, seed));
+    dir.config.addIncludedFile("lib\\util.jar", content(300, seed + 1));
+    dir.config.set(ConfigKey::included_files_hash, plmpack::includedFilesHash(dir.config.includedFiles));
+}
+
+// Logged, with a private per-user data folder (local\ of `owner`).
+ProcessOptions cacheOptions(const InstallDir& owner) {
+    ProcessOptions options = withLog();
+    owner.makeDirs(L"local");
+    options.setEnv[L"LOCALAPPDATA"] = owner.file(L"local");
+    return options;
+}
+
+std::wstring cacheFolder(const InstallDir& owner, const InstallDir& version) {
+    const std::string* hash = version.config.get(ConfigKey::included_files_hash);
+    return owner.file(L"local\\pluma-cache\\Cache_App-") + widen(hash ? hash->substr(0, 16) : "");
+}
+
+uint64_t lastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool cacheHolds(const std::wstring& folder, uint32_t seed) {
+    return readBytes(folder + L"\\app.jar") == content(7000, seed) &&
+           readBytes(folder + L"\\lib\\util.jar") == content(300, seed + 1);
+}
+
+TEST(ExtractionCache, ASecondStartWritesNoFileAndSaysItUsedTheCache) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    const std::wstring folder = cacheFolder(dir, dir);
+    ProcessResult first = dir.run(L"", cacheOptions(dir));
+    ASSERT_EQ(first.exitCode, 0u) << first.err;
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    EXPECT_GE(find(dir.logLines(1), "cache used: 2 of 2 written"), 0) << dir.logText(1);
+    // The application is told of the cache folder, its jars are the class path, and no per-run folder was made.
+    std::vector<std::wstring> options = dir.transcript().options();
+    for (const std::wstring& expected : {L"-Dpluma.tempDir=" + folder, L"-Dtmp=" + folder}) {
+        EXPECT_NE(std::find(options.begin(), options.end(), expected), options.end()) << narrow(expected);
+    }
+    bool onClassPath = false;
+    for (const std::wstring& o : options)
+        onClassPath = onClassPath || (startsWith(o, L"-Djava.class.path=") && o.find(folder + L"\\app.jar") != o.npos);
+    EXPECT_TRUE(onClassPath);
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+    const uint64_t written = lastWrite(folder + L"\\app.jar");
+
+    ProcessResult second = dir.run(L"", cacheOptions(dir));
+    ASSERT_EQ(second.exitCode, 0u) << second.err;
+    const std::vector<std::string> lines = dir.logLines(2);
+    EXPECT_GE(find(lines, "cache used: 0 of 2 written"), 0) << dir.logText(2);
+    EXPECT_LT(findPrefix(lines, "extracting " + narrow(folder)), 0) << dir.logText(2);
+    EXPECT_EQ(lastWrite(folder + L"\\app.jar"), written);
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    // Only the files and the lock: no part of a temporary name is left.
+    std::vector<std::wstring> entries = directoryEntries(folder + L"\\");
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L".plmcache", L"app.jar", L"lib"}));
+    EXPECT_EQ(leftovers(dir), std::vector<std::wstring>());
+}
+
+TEST(ExtractionCache, ADamagedOrMissingCachedFileIsExtractedAgain) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    const std::wstring folder = cacheFolder(dir, dir);
+    ASSERT_EQ(dir.run(L"", cacheOptions(dir)).exitCode, 0u);
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    } damages[] = {
+        {"same size, other bytes", [&] {
+             std::vector<uint8_t> other = content(7000, 77);
+             ASSERT_TRUE(writeBytes(folder + L"\\app.jar", std::string(other.begin(), other.end())));
+         }},
+        {"cut short", [&] { ASSERT_TRUE(writeBytes(folder + L"\\app.jar", "PK")); }},
+        {"missing", [&] { ASSERT_TRUE(DeleteFileW((folder + L"\\app.jar").c_str())); }},
+    };
+    int log = 1;
+    for (const Damage& d : damages) {
+        d.apply();
+        ProcessResult r = dir.run(L"", cacheOptions(dir));
+        ++log;
+        EXPECT_EQ(r.exitCode, 0u) << d.name << r.err;
+        EXPECT_GE(find(dir.logLines(log), "cache used: 1 of 2 written"), 0) << d.name << dir.logText(log);
+        EXPECT_TRUE(cacheHolds(folder, 1)) << d.name;
+    }
+}
+
+TEST(ExtractionCache, TwoSimultaneousFirstStartsBothRun) {
+    InstallDir dir;
+    useCache(dir, 1);
+    ASSERT_TRUE(dir.pack());
+    ASSERT_TRUE(TestJvmHome{dir.file(L"jre\\")}.writeScenario("transcript = transcript-{pid}.txt\n"));
+    ProcessOptions options = dir.options(L"");
+    for (const auto& kv : cacheOptions(dir).setEnv) options.setEnv[kv.first] = kv.second;
+    RunningProcess a, b;
+    ASSERT_TRUE(a.start(dir.exePath(), options));
+    ASSERT_TRUE(b.start(dir.exePath(), options));
+    const unsigned long ids[] = {a.processId(), b.processId()};
+    ProcessResult ra = a.wait(60000), rb = b.wait(60000);
+    EXPECT_EQ(ra.exitCode, 0u) << ra.err;
+    EXPECT_EQ(rb.exitCode, 0u) << rb.err;
+    for (unsigned long id : ids) {
+        Transcript t = Transcript::read(dir.file(L"jre\\bin\\server\\transcript-") + std::to_wstring(id) + L".txt");
+        EXPECT_FALSE(t.calls("main").empty()) << id;
+    }
+    const std::wstring folder = cacheFolder(dir, dir);
+    EXPECT_TRUE(cacheHolds(folder, 1));
+    EXPECT_TRUE(directoryEntries(folder + L"\\", L"*.plmpart*").empty());
+    EXPECT_TRUE(directoryEntries(folder + L"\\lib\\", L"*.plmpart*").empty());
+}
+
+// A new version of the application gets a folder of its own; the old one
+// goes once no run of it uses it any more.
+TEST(ExtractionCache, ANewVersionReplacesTheOldFolder) {
+    InstallDir older, newer;
+    useCache(older, 1);
+    useCache(newer, 5);
+    ASSERT_TRUE(older.pack());
+    ASSERT_TRUE(newer.pack());
+    const std::wstring oldFolder = cacheFolder(older, older), newFolder = cacheFolder(older, newer);
+    ASSERT_NE(oldFolder, newFolder);
+    ASSERT_EQ(older.run(L"", cacheOptions(older)).exitCode, 0u);
+    ASSERT_TRUE(cacheHolds(oldFolder, 1));
+
+    // While the old version runs, its folder stays.
+    ProcessResult held = older.runHeld(L"", cacheOptions(older), [&](RunningProcess&) {
+        ProcessResult r = newer.run(L"", cacheOptions(older));
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+        EXPECT_TRUE(cacheHolds(newFolder, 5));
+        EXPECT_TRUE(cacheHolds(oldFolder, 1));
+    });
+    EXPECT_EQ(held.exitCode, 0u) << held.err;
+
+    ProcessResult r = newer.run(L"", cacheOptions(older));
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_EQ(GetFileAttributesW(oldFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(cacheHolds(newFolder, 5));
+    const std::vector<std::string> lines = newer.logLines(2);
+    EXPECT_GE(find(lines, "old cache " + narrow(oldFolder)), 0) << newer.logText(2);
+    EXPECT_GE(find(lines, "removed " + narrow(oldFolder)), 0) << newer.logText(2);
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ TEST(OptionOrder, EverySourceInItsPlace) {
         L"-Dafter.include=1",
         L"-Djava.class.path=pre.jar;" + widen(tempDir) + L"\\x.jar;" + d + L"lib\\a.jar;" + d + L"classes;C:\\x;C:\\y;" +
             d + L"jars\\b.jar;post.jar",
+        // The JVM's exit hook: with included files the end of the run removes their directory.
+        L"exit",
     };
     EXPECT_EQ(rest, expected);
     EXPECT_EQ(o[3], L"-Dpluma.tempDir=" + widen(tempDir));

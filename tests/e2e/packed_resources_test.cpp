@@ -76,13 +76,16 @@ TEST(PackedResources, LauncherStartsAndReadsItsBlockWithEveryManifest) {
         InstallDir dir;
         configure(dir, c.level, c.dpi);
         ASSERT_TRUE(dir.pack());
-        const ProcessResult r = runLogged(dir);
+        ProcessOptions env;
+        env.setEnv[L"TARNWHEEL_LOG"] = L"yes";
+        const ProcessResult r = dir.runHeld(L"", env, [&](RunningProcess&) {
+            EXPECT_EQ(extracted(dir, L"lib\\a.jar"), dir.config.includedFiles[0].content);
+        });
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.exitCode, 0u) << r.err;
         const std::vector<std::string> lines = dir.logLines();
         EXPECT_TRUE(contains(lines, "working directory unchanged")) << dir.logText();
         EXPECT_TRUE(contains(lines, "extracting files done")) << dir.logText();
-        EXPECT_EQ(extracted(dir, L"lib\\a.jar"), dir.config.includedFiles[0].content);
         // The walk lands on the packer's new resource section, the last one.
         const LastSection last = lastSection(readBytes(dir.exePath()));
         EXPECT_EQ(last.name, ".rsrc");

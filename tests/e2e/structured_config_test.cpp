@@ -70,7 +70,9 @@ arguments = ["--profile", "two words", ""]
     for (const std::wstring& o : options)
         if (o.rfind(L"-Dpluma.tempDir=", 0) == 0) tempDir = o.substr(16);
     ASSERT_FALSE(tempDir.empty());
-    const std::wstring classPath = options.back();
+    std::wstring classPath;
+    for (const std::wstring& o : options)
+        if (o.rfind(L"-Djava.class.path=", 0) == 0) classPath = o;
     ASSERT_EQ(classPath.rfind(L"-Djava.class.path=", 0), 0u) << narrow(classPath);
     std::vector<std::wstring> entries;
     for (size_t start = 18; start <= classPath.size();) {

@@ -181,7 +181,13 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
         const std::set<std::wstring> before = logsIn(wideDir);
         const std::vector<std::wstring> sharedBefore = directoryEntries(windowsTemp());
 
-        ProcessResult r = dir.run(L"", options);
+        // What the running program finds in its launcher temporary directory.
+        std::vector<uint8_t> jar;
+        ProcessResult r = dir.runHeld(L"", options, [&](RunningProcess&) {
+            const std::wstring root = narrowRoot.back() == L'\\' ? narrowRoot : narrowRoot + L"\\";
+            const std::vector<std::wstring> made = directoryEntries(root, L"plm*.tmp_dir*");
+            if (made.size() == 1) jar = readBytes(root + made[0] + L"\\lib\\a.jar");
+        });
         EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
 
         std::vector<std::wstring> added;
@@ -197,12 +203,12 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
         ASSERT_FALSE(roots.empty()) << c.name;
         for (const auto& root : roots) EXPECT_EQ(root, narrow(narrowRoot)) << c.name;
 
-        // The launcher temporary directory, left by the normal return, lies below the narrow root.
+        // The launcher temporary directory lies below the narrow root.
         std::vector<std::string> made = linesWithPrefix(lines, "Temp dir3: ");
         ASSERT_EQ(made.size(), 1u) << c.name;
         const std::wstring launcherDir = widen(made[0]);
         EXPECT_TRUE(startsWith(launcherDir, narrowRoot)) << c.name;
-        EXPECT_TRUE(readBytes(launcherDir + L"\\lib\\a.jar") == std::vector<uint8_t>({1, 2, 3})) << c.name;
+        EXPECT_TRUE(jar == std::vector<uint8_t>({1, 2, 3})) << c.name;
         EXPECT_EQ(directoryEntries(windowsTemp()), sharedBefore) << c.name;
         EXPECT_TRUE(logsIn(dir.tempRoot()).empty()) << c.name;
     }
@@ -237,18 +243,19 @@ TEST(TempRoot, LauncherTempDirIsPrivate) {
     InstallDir dir;
     dir.config.addIncludedFile("lib\\a.jar", {1, 2, 3});
     ASSERT_TRUE(dir.pack());
-    ProcessResult r = dir.run(L"");
-    EXPECT_EQ(r.exitCode, 0u) << r.err;
-    std::vector<std::wstring> made = directoryEntries(dir.tempRoot(), L"plm*.tmp_dir*");
-    ASSERT_EQ(made.size(), 1u);
-    const std::wstring launcherDir = dir.tempRoot() + made[0];
     const std::string user = currentUserSidText();
     ASSERT_FALSE(user.empty());
-    // (What is inside inherits the entries on Windows; Wine keeps no inherited entries.)
-    std::vector<std::string> sids;
-    ASSERT_TRUE(allowedSids(launcherDir, sids));
-    EXPECT_FALSE(sids.empty());
-    for (const std::string& sid : sids) EXPECT_TRUE(sid == user || sid == "S-1-5-18") << sid;
+    ProcessResult r = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+        std::vector<std::wstring> made = directoryEntries(dir.tempRoot(), L"plm*.tmp_dir*");
+        ASSERT_EQ(made.size(), 1u);
+        const std::wstring launcherDir = dir.tempRoot() + made[0];
+        // (What is inside inherits the entries on Windows; Wine keeps no inherited entries.)
+        std::vector<std::string> sids;
+        ASSERT_TRUE(allowedSids(launcherDir, sids));
+        EXPECT_FALSE(sids.empty());
+        for (const std::string& sid : sids) EXPECT_TRUE(sid == user || sid == "S-1-5-18") << sid;
+    });
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
 }
 
 // A root in which the unique file fits the platform's path limit for narrow

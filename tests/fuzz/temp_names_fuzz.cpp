@@ -72,5 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fallback.find("plm" + std::to_string(number), dir.size()) != std::string::npos);
     const std::string launcherDir = launcherTempDirName(fallback, number & kTempNameRandomMask);
     FUZZ_CHECK(launcherDir.compare(0, fallback.size(), fallback) == 0);
+
+    // A later start looks only at names the launcher composes, and a marker
+    // it accepts is one it writes.
+    const std::string name = "plm" + std::to_string(number & kTempNameRandomMask);
+    FUZZ_CHECK(isRunDirectoryName(launcherTempDirName(name, processId)));
+    if (isRunDirectoryName(texts[1])) FUZZ_CHECK(texts[1].compare(0, 3, "plm") == 0);
+    RunMarker marker;
+    if (parseRunMarker(texts[2], marker)) FUZZ_CHECK(runMarkerBytes(marker) == texts[2]);
     return 0;
 }

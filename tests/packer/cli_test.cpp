@@ -11,6 +11,7 @@
 #include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "support/image_fixtures.h"
+#include "jar_fixture.h"
 #include "test_support.h"
 
 using testsupport::get32;
@@ -310,8 +311,12 @@ TEST_F(Cli, FirstTryMistakesNameTheFix) {
         {"search entry without its letter", app + "class_path = [\"a.jar\"]\n[config]\njvm_search_sequence = '.\\jre'\n",
          "app.toml: line 6: 'jvm_search_sequence': search entry '.\\jre' does not start with a type letter"},
         {"empty file", "", "app.toml: the configuration is empty"},
-        {"no main class", "[application]\nclass_path = [\"a.jar\"]\nruntime_jar = false\n",
-         "app.toml: no main class: add main_class = \"com.example.Main\" to [application]"},
+        {"no main class", "[application]\nclass_path = [\"classes\"]\nruntime_jar = false\n",
+         "app.toml: no main class: add main_class = \"com.example.Main\" to [application], or put first in "
+         "class_path or embedded_jars a jar whose manifest names its Main-Class"},
+        {"no main class and a damaged jar", "[application]\nclass_path = [\"a.jar\"]\nruntime_jar = false\n",
+         "app.toml: no main class, and 'a.jar' (the first jar of class_path) cannot be read as a jar for its "
+         "manifest: "},
         {"no class path", app, "app.toml: the class path is empty"},
         {"product kind", app + "class_path = [\"a.jar\"]\n[config]\nproduct_kind = \"x\"\n",
          "line 6: 'product_kind': product kind 'x' must be"},
@@ -437,8 +442,30 @@ TEST_F(Cli, StubAndRuntimeComeFromThePackersFolder) {
 TEST_F(Cli, TellsItsVersion) {
     const CliResult r = run("--version");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("plmpack ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find_first_of("0123456789"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "plmpack " PLUMA_VERSION "\n");  // the top-level VERSION file
+}
+
+// An installation folder as Gradle's installDist writes it: the jars in
+// lib/, the executable beside lib/, no jar named in the configuration.
+TEST_F(Cli, TakesTheClassPathFromAFolderAndTheMainClassFromItsFirstJar) {
+    std::filesystem::create_directories(dir.file("inst/lib"));
+    write(dir.file("inst/lib/acme.jar"), testsupport::makeJar("Manifest-Version: 1.0\r\nMain-Class: com.acme.Main\r\n"));
+    write(dir.file("inst/lib/util.jar"), testsupport::makeJar("Manifest-Version: 1.0\r\n"));
+    write(dir.file("inst/lib/notes.txt"), "not a jar");
+    write(dir.file("app.toml"), "[application]\nname = \"Acme\"\nruntime_jar = false\n");
+    CliResult r = run("build app.toml --stub stub.exe --class-path-dir inst/lib -o inst/acme.exe");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "plmpack: main class com.acme.Main, from acme.jar's manifest\n"
+                     "plmpack: wrote inst/acme.exe: gui, main class com.acme.Main, inside: no jars; "
+                     "Java search: .\\jre, JAVA_HOME, vendors, registry\n");
+    EXPECT_EQ(r.err, "");
+    r = run("dump inst/acme.exe");
+    EXPECT_NE(r.out.find("main_class = \"com.acme.Main\"\nclass_path = [\"lib/acme.jar\", \"lib/util.jar\"]\n"),
+              std::string::npos) << r.out;
+
+    r = run("build app.toml --stub stub.exe --class-path-dir nowhere -o inst/acme.exe");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "plmpack: --class-path-dir 'nowhere' is not a folder\n");
 }
 
 }  // namespace

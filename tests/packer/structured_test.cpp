@@ -70,6 +70,8 @@ TEST(Structured, TablesWriteTheBlockEncodings) {
          "\"-Dpct=50%\", '-Dq=\"${Q}\"']\narguments = [\"${HOME}\"]\n",
          {{123, "\"-Dapp.home=${launcher:sys.launcherDirectory}\" \"-Dx=%PLUMA_EXEDIR%\" -Dpct=50% '-Dq=\"${Q}\"'"},
           {124, "\"${HOME}\""}}},
+        {"[application]\nextraction = \"per_run\"\n", {{3300, "0"}}},
+        {"[application]\nextraction = \"cache\"\n", {{3300, "1"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
 }
@@ -209,6 +211,11 @@ TEST_F(Build, RefusesWhatCannotStart) {
         {app + "[config]\nactivate_running_instance = true\n", "it works only with single_instance = true"},
         {app + "single_instance = false\n[config]\nglobal_instance = true\n", "it works only with single_instance = true"},
         {app + "embedded_jars = [\"twlruntime.jar\"]\n", "included file name 'twlruntime.jar' is used twice"},
+        {app + "runtime_jar = false\nextraction = \"cache\"\n",
+         "'extraction' in [application] does nothing on its own: the cache holds included files"},
+        {app + "extraction = \"cached\"\n", "must be \"per_run\" (the included files go to a temporary folder of each "
+         "run, removed at its end) or \"cache\" (they stay in a per-user folder that later starts reuse), not "
+         "\"cached\" (did you mean 'cache'?)"},
         {"[resources.version]\ncompany = \"x\"\n", "'resources.version' needs 'file_version' (or [application] version)"},
     };
     for (const Case& c : cases) {
@@ -265,6 +272,49 @@ TEST_F(Build, FillsInWhatAUserExpects) {
     EXPECT_FALSE(c.resources.version);  // the build replaces the stub's own, see buildFromFiles
 }
 
+// With the cache, the build stores the included files' content hash, which
+// changes with any name or byte of them.
+TEST_F(Build, TheCacheGetsTheContentHash) {
+    const std::string toml = "[application]\nmain_class = \"a.B\"\nembedded_jars = [\"acme.jar\"]\n";
+    LauncherConfig perRun, cache;
+    std::string error;
+    ASSERT_TRUE(build(toml, perRun, error)) << error;
+    EXPECT_EQ(perRun.get(ConfigKey::included_files_hash), nullptr);
+    ASSERT_TRUE(build(toml + "extraction = \"cache\"\n", cache, error)) << error;
+    const std::string* hash = cache.get(ConfigKey::included_files_hash);
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(*hash, plmpack::includedFilesHash(cache.includedFiles));
+    EXPECT_EQ(hash->size(), 64u);
+    EXPECT_EQ(hash->find_first_not_of("0123456789abcdef"), std::string::npos) << *hash;
+
+    std::vector<plmpack::IncludedFile> files = cache.includedFiles;
+    files[0].content.back() ^= 1;
+    EXPECT_NE(plmpack::includedFilesHash(files), *hash);
+    files = cache.includedFiles;
+    files[0].name = "acme2.jar";
+    EXPECT_NE(plmpack::includedFilesHash(files), *hash);
+    // A hash the configuration names itself is kept.
+    ASSERT_TRUE(build(toml + "extraction = \"cache\"\n[config]\nincluded_files_hash = \"00112233445566778899\"\n",
+                      cache, error))
+        << error;
+    EXPECT_EQ(*cache.get(ConfigKey::included_files_hash), "00112233445566778899");
+}
+
+TEST(Sha256, KnownDigests) {
+    auto hex = [](const std::vector<uint8_t>& d) {
+        std::string out;
+        for (uint8_t b : d) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+        return out;
+    };
+    auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    EXPECT_EQ(hex(plmpack::sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(plmpack::sha256(bytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(plmpack::sha256(bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex(plmpack::sha256(std::vector<uint8_t>(1000000, 'a'))),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
 TEST(StructuredMessages, DefaultsNameTheApplicationAndTheVersions) {
     const LauncherConfig c = parse("[application]\nname = \"Acme\"\n[java]\nmin_version = \"11\"\nmax_version = \"21\"\n");
     EXPECT_EQ(*c.message(MessageId::error_title), u"Acme");
@@ -317,6 +367,7 @@ class_path = ["acme.jar", { env = "ACME_PLUGINS", optional = true }, { scan = "p
 vm_options = ['-Dacme.dir=C:\Program Files\Acme', "-Xmx512m", "-Dq=it's", '-Dd="q"', '-Dhome=${launcher:sys.launcherDirectory}']
 arguments = ["--profile", "desktop", ""]
 single_instance = true
+extraction = "cache"
 [java]
 min_version = "11"
 search = [{ bundled = "jre" }, { env = "JAVA_HOME" }, "vendors", "registry", { folder = 'C:\Java' }, "path"]
@@ -330,7 +381,7 @@ ok = "Fine"
                              "{ scan = \"lib\" }]\n",
                              "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\", "
                              "\"-Dhome=${launcher:sys.launcherDirectory}\"]\n",
-                             "arguments = [\"--profile\", \"desktop\", \"\"]\n",
+                             "arguments = [\"--profile\", \"desktop\", \"\"]\n", "extraction = \"cache\"\n",
                              "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n",
                              "search = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "
                              "{ folder = \"C:\\\\Java\" }, \"path\"]\n",

@@ -225,6 +225,34 @@ ProcessOptions InstallDir::options(const std::wstring& arguments) const {
 }
 
 ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extra) const {
+    return runProcess(exePath(), merged(arguments, extra));
+}
+
+ProcessResult InstallDir::runHeld(const std::wstring& arguments, ProcessOptions extra,
+                                  const std::function<void(RunningProcess&)>& inspect) const {
+    static std::atomic<int> counter{0};
+    const std::wstring name = L"pluma-test-held-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++counter);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    EXPECT_TRUE(TestJvmHome{file(L"jre\\")}.writeScenario("main = wait-event " + narrow(name) + " 60000\n"));
+    RunningProcess process;
+    ProcessResult result;
+    if (release && process.start(exePath(), merged(arguments, extra))) {
+        if (waitForTranscript("call", 30000)) {
+            inspect(process);
+        } else {
+            ADD_FAILURE() << "main was not called";
+        }
+        SetEvent(release);
+        result = process.wait(60000);
+    }
+    if (release) CloseHandle(release);
+    DeleteFileW(file(L"jre\\bin\\server\\testjvm.scenario").c_str());
+    DeleteFileW(file(L"jre\\bin\\server\\testjvm-transcript.txt").c_str());
+    return result;
+}
+
+ProcessOptions InstallDir::merged(const std::wstring& arguments, const ProcessOptions& extra) const {
     ProcessOptions options = this->options(arguments);
     if (!extra.commandLine.empty()) options.commandLine = extra.commandLine;
     for (const auto& kv : extra.setEnv) options.setEnv[kv.first] = kv.second;
@@ -235,7 +263,7 @@ ProcessResult InstallDir::run(const std::wstring& arguments, ProcessOptions extr
     options.handles = extra.handles;
     options.newConsole = extra.newConsole;
     options.detached = extra.detached;
-    return runProcess(exePath(), options);
+    return options;
 }
 
 std::vector<std::wstring> directoryEntries(const std::wstring& dir, const std::wstring& pattern) {

@@ -2,6 +2,7 @@
 // launcher in it (stub + data block + included files), a private temporary
 // directory for the launcher, and helpers to run it and read its log.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ public:
 
     // Runs the launcher with this argument text behind its quoted path.
     ProcessResult run(const std::wstring& arguments = L"", ProcessOptions options = ProcessOptions()) const;
+    // Runs the launcher with the test JVM's main waiting (a scenario in jre\,
+    // removed afterwards with the transcript), calls inspect while the run
+    // goes on, then lets main return; the whole run's result.
+    ProcessResult runHeld(const std::wstring& arguments, ProcessOptions extra,
+                          const std::function<void(RunningProcess&)>& inspect) const;
     // Options with the command line and private temporary root filled in.
     ProcessOptions options(const std::wstring& arguments) const;
 
@@ -95,6 +101,7 @@ public:
     std::vector<std::wstring> tempEntries() const;
 
 private:
+    ProcessOptions merged(const std::wstring& arguments, const ProcessOptions& extra) const;
     std::wstring path_;
     std::wstring temp_;
 };

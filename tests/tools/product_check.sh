@@ -110,14 +110,29 @@ grep -q 'Resource Directory \[\.rsrc\]' headers.txt || bad "objdump finds no res
 # ---- Windows reads the resources, and the launcher starts and reads its block ----
 check_runs() {  # EXE: starts with exit code 0, reads its block and extracts its file
     rm -rf tmp && mkdir tmp
-    TARNWHEEL_LOG=yes probe run "$(winpath "$work/tmp")" "$1" >run.out 2>run.err
+    rm -f jre/bin/server/testjvm-transcript.txt
+    # main waits, so that the extracted file can be compared while the
+    # program runs: its end removes the launcher temporary directory.
+    printf 'main = sleep 3000\n' >jre/bin/server/testjvm.scenario
+    TARNWHEEL_LOG=yes probe run "$(winpath "$work/tmp")" "$1" >run.out 2>run.err &
+    run=$!
+    n=0
+    until grep -q ' call ' jre/bin/server/testjvm-transcript.txt 2>/dev/null || [ $n -ge 400 ]; do
+        sleep 0.05
+        n=$((n + 1))
+    done
+    set -- "$1" tmp/plm*.tmp_dir*/lib/a.jar
+    cmp -s "$2" a.jar || bad "$1 did not extract lib\\a.jar unchanged"
+    wait $run
     rc=$?
+    rm -f jre/bin/server/testjvm.scenario
     [ "$rc" -eq 0 ] || { bad "$1 ended with $rc"; cat run.err; }
     for line in "working directory unchanged" "Included files: 1" "extracting files done"; do
         grep -aq "] $line" tmp/twl_nlog_1.log 2>/dev/null || bad "$1 did not log \"$line\""
     done
-    set -- "$1" tmp/plm*.tmp_dir*/lib/a.jar
-    cmp -s "$2" a.jar || bad "$1 did not extract lib\\a.jar unchanged"
+    set -- "$1" tmp/plm*.tmp_dir*
+    [ -e "$2" ] && bad "$1 left its launcher temporary directory"
+    return 0
 }
 check_resources() {  # EXE
     probe resources "$1" --splash splash.png --icon app.ico --version 1.2.3.4 1.2.0.0 \

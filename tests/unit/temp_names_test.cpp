@@ -172,4 +172,43 @@ TEST(TempNames, ComposedNames) {
     EXPECT_EQ(launcherTempDirName("C:\\t\\plm1", -2), "C:\\t\\plm1_dir-2");
 }
 
+// Only names the launcher composes are looked at by a later start.
+TEST(TempNames, RunDirectoryNames) {
+    struct {
+        const char* name;
+        bool run;
+    } cases[] = {
+        {"plm3F2A.tmp_dir1700000000", true},
+        {"plma.tmp_dir-5", true},
+        {"plm123_dir0", true},  // the fallback name of a failed unique file
+        {"plm3F2A.tmp_dir", false},  // no seconds
+        {"plm3F2A.tmp_dir12x", false},
+        {"plm3F2A.tmp_dir--1", false},
+        {"plm_dir1", false},
+        {"xplm1.tmp_dir1", false},
+        {"plm1.tmp_dir1\\..", false},
+        {"plm1.tmp_dir1 ", false},
+        {"plm1.tmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isRunDirectoryName(c.name), c.run) << c.name;
+}
+
+TEST(TempNames, RunMarkerRoundTripAndRefusals) {
+    const RunMarker run{0x01DB123456789ABCull};
+    const std::string bytes = runMarkerBytes(run);
+    EXPECT_EQ(bytes.size(), kRunMarkerBytes);
+    EXPECT_EQ(bytes.compare(0, 8, "plmrun1\n"), 0);
+    RunMarker read;
+    ASSERT_TRUE(parseRunMarker(bytes, read));
+    EXPECT_EQ(read.processId, run.processId);
+
+    std::string otherHead = bytes;
+    otherHead[0] = 'q';
+    for (const std::string& bad : {std::string(), bytes.substr(0, 15), bytes + "x", otherHead}) {
+        RunMarker untouched{1};
+        EXPECT_FALSE(parseRunMarker(bad, untouched)) << bad.size();
+        EXPECT_EQ(untouched.processId, 1u);
+    }
+}
+
 }  // namespace

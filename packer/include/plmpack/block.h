@@ -62,6 +62,10 @@ inline bool operator!=(const LauncherConfig& a, const LauncherConfig& b) { retur
 std::vector<uint8_t> encodeBlock(const LauncherConfig& config);
 // The region after the block: per file an int64 length and the content xor the scramble key.
 std::vector<uint8_t> encodeIncludedFiles(const std::vector<IncludedFile>& files);
+// The content hash of the included files (key 3301, which names the launcher's
+// extraction cache folder): the SHA-256 of their name list (key 2003), a zero
+// byte and their region, as 64 lower-case hexadecimal digits.
+std::string includedFilesHash(const std::vector<IncludedFile>& files);
 
 // File offset where the block belongs: raw data offset + raw data size of the
 // last entry of the section table. Fails (never reads out of bounds) when the

@@ -23,6 +23,11 @@ struct BuildOptions {
     std::string stubPath;
     // The packer's own folder: the stubs and runtime/twlruntime.jar.
     std::string packerDir;
+    // Folders whose jars (in name order) go at the end of the class path,
+    // named relative to the executable's folder (--class-path-dir).
+    std::vector<std::string> classPathDirs;
+    // Receives what the build decided for the user to see; may be null.
+    std::vector<std::string>* notes = nullptr;
     // When given, filled by a successful build: what the configuration says
     // but most likely does not mean, and one line of what was built.
     std::vector<std::string>* warnings = nullptr;

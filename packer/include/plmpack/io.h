@@ -19,6 +19,11 @@ bool utf16ToUtf8(const std::u16string& in, std::string& out);
 // Convenience for tests: UTF-8 literal to UTF-16 (invalid input gives U+FFFD).
 std::u16string u16(const std::string& utf8);
 
+// ---- Digest ----
+
+// The SHA-256 digest (32 bytes) of the data.
+std::vector<uint8_t> sha256(const std::vector<uint8_t>& data);
+
 // ---- Files ----
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);

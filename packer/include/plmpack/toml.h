@@ -27,6 +27,16 @@ struct TomlOptions {
     // The executable's file name ("acme.exe"): the default name and the
     // version block's original file name.
     std::string outputName;
+    // The executable's folder, where the launcher looks for the class path:
+    // the first jar of `class_path` is read there for its manifest's
+    // Main-Class when no main class is given. Empty: the current folder.
+    std::string outputDir;
+    // Entries added at the end of the class path (--class-path-dir),
+    // relative to the executable's folder.
+    std::vector<std::string> classPathJars;
+    // Receives what the build decided for the user to see, such as a main
+    // class taken from a jar's manifest; may be null.
+    std::vector<std::string>* notes = nullptr;
     // When given: what the configuration says but most likely does not mean
     // (a vm_options item that holds two options), each naming its line.
     std::vector<std::string>* warnings = nullptr;

@@ -143,6 +143,21 @@ std::vector<uint8_t> encodeIncludedFiles(const std::vector<IncludedFile>& files)
     return out;
 }
 
+std::string includedFilesHash(const std::vector<IncludedFile>& files) {
+    const std::string names = detail::joinIncludedNames(files);
+    std::vector<uint8_t> bytes(names.begin(), names.end());
+    bytes.push_back(0);
+    const std::vector<uint8_t> region = encodeIncludedFiles(files);
+    bytes.insert(bytes.end(), region.begin(), region.end());
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : sha256(bytes)) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
 bool findBlockOffset(const std::vector<uint8_t>& image, uint32_t& offset, std::string& error) {
     using namespace LauncherData;
     const uint64_t size = image.size();

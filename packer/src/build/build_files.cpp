@@ -1,10 +1,12 @@
 // The whole `plmpack build` from files: the stub's choice, the checks of the result, the output file.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -70,6 +72,42 @@ bool showsDialogs(const LauncherConfig& config) {
     return value == 1 || value == 5;
 }
 
+// The jars of each --class-path-dir folder in name order, named relative to
+// the executable's folder (with '/', so both packers write the same block).
+bool classPathDirJars(const std::vector<std::string>& dirs, const std::string& outPath,
+                      std::vector<std::string>& out, std::string& error) {
+    std::error_code ec;
+    const fs::path base = fs::absolute(fs::u8path(outPath), ec).parent_path().lexically_normal();
+    for (const std::string& dir : dirs) {
+        const fs::path folder = fs::u8path(dir);
+        if (!fs::is_directory(folder, ec)) {
+            error = "--class-path-dir '" + dir + "' is not a folder";
+            return false;
+        }
+        std::vector<std::pair<std::string, fs::path>> jars;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().u8string();
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::error_code typeError;
+            if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jar") == 0 && it->is_regular_file(typeError))
+                jars.emplace_back(std::move(name), it->path());
+        }
+        if (ec) {
+            error = "--class-path-dir '" + dir + "' cannot be listed: " + ec.message();
+            return false;
+        }
+        std::sort(jars.begin(), jars.end());
+        for (const auto& jar : jars) {
+            const fs::path absolute = fs::absolute(jar.second, ec).lexically_normal();
+            const fs::path relative = absolute.lexically_relative(base);
+            out.push_back(relative.empty() ? absolute.u8string() : relative.generic_u8string());
+        }
+    }
+    return true;
+}
+
 // The output's name and folder: a device name would open the device instead
 // of the file; a missing folder is created, as a jpackage destination is.
 bool prepareOutput(const std::string& outPath, std::string& error) {
@@ -100,6 +138,9 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
     TomlOptions toml;
     toml.build = true;
     toml.outputName = fs::u8path(outPath).filename().u8string();
+    toml.outputDir = fs::u8path(outPath).parent_path().u8string();
+    toml.notes = options.notes;
+    if (!classPathDirJars(options.classPathDirs, outPath, toml.classPathJars, error)) return false;
     toml.warnings = options.warnings;
     if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);
     if (!configFromToml(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {

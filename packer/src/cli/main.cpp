@@ -69,6 +69,10 @@ int run(int argc, char** argv) {
                       std::string("Launcher stub executable (default: ") + plmpack::guiStubName +
                           " or, for kind \"console\", " + plmpack::consoleStubName + ", beside plmpack)");
     build->add_option("-o,--output", outPath, "Executable to write")->required();
+    std::vector<std::string> classPathDirs;
+    build->add_option("--class-path-dir", classPathDirs,
+                      "Put every jar of this folder (in name order) at the end of class_path, named relative "
+                      "to the executable's folder; may be given more than once");
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -89,12 +93,14 @@ int run(int argc, char** argv) {
 
     std::string error;
     if (build->parsed()) {
-        std::vector<std::string> warnings;
+        std::vector<std::string> notes, warnings;
         std::string summary;
-        if (!plmpack::buildFromFiles(configPath, outPath, {stubPath, packerDir(), &warnings, &summary}, error))
+        if (!plmpack::buildFromFiles(configPath, outPath,
+                                     {stubPath, packerDir(), classPathDirs, &notes, &warnings, &summary}, error))
             return fail(error);
         for (const std::string& warning : warnings)
             std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());
+        for (const std::string& note : notes) std::printf("plmpack: %s\n", note.c_str());
         std::printf("plmpack: wrote %s\n", summary.c_str());
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }

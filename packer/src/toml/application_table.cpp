@@ -15,7 +15,8 @@ namespace plmpack::toml_detail {
 
 const std::vector<std::string> applicationKeys = {
     "name", "main_class", "kind", "class_path", "vm_options", "arguments", "working_directory",
-    "vmoptions_file", "single_instance", "console_option", "embedded_jars", "runtime_jar", "version"};
+    "vmoptions_file", "single_instance", "console_option", "embedded_jars", "runtime_jar", "version",
+    "extraction"};
 
 const BoolKey applicationSwitches[] = {{"vmoptions_file", ConfigKey::read_vmoptions_file},
                                        {"single_instance", ConfigKey::single_instance},
@@ -138,6 +139,16 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
             }
             text = text == "gui" ? "1" : "0";
             id = ConfigKey::app_type;
+        } else if (key == "extraction") {
+            if (!stringOf(v, what, text, error)) return false;
+            if (text != "per_run" && text != "cache") {
+                error = where(v) + what + " must be \"per_run\" (the included files go to a temporary folder "
+                        "of each run, removed at its end) or \"cache\" (they stay in a per-user folder that "
+                        "later starts reuse), not \"" + text + "\"" + detail::didYouMean(text, {"per_run", "cache"});
+                return false;
+            }
+            text = text == "cache" ? "1" : "0";
+            id = ConfigKey::extraction;
         } else if (key == "class_path") {
             if (!readClassPath(v, text, error)) return false;
             if (text.empty()) continue;
@@ -159,7 +170,9 @@ bool readApplicationTable(const toml::node& node, const std::string& baseDir, Co
             if (!pathOf(v, what, text, error)) return false;
             id = ConfigKey::working_directory;
         } else if (key == "embedded_jars") {
-            if (!readEmbeddedJars(v, baseDir, extras.embedded, error)) return false;
+            if (!readEmbeddedJars(v, baseDir, extras.embedded, error) ||
+                !stringArray(v, what, extras.embeddedJars, error))
+                return false;
             continue;
         } else if (key == "runtime_jar") {
             if (v.is_boolean()) {

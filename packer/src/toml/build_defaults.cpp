@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/zip_entry.h"
 #include "toml/toml_reading.h"
 
 namespace plmpack::toml_detail {
@@ -30,6 +31,8 @@ const SwitchNeed switchNeeds[] = {
     {ConfigKey::activate_running_instance, ConfigKey::single_instance,
      "it works only with single_instance = true"},
     {ConfigKey::global_instance, ConfigKey::single_instance, "it works only with single_instance = true"},
+    {ConfigKey::extraction, ConfigKey::included_file_count,
+     "the cache holds included files: add embedded_jars, [[include]] or the product runtime"},
 };
 
 // An included file that the launcher puts on the class path: a jar or zip
@@ -64,6 +67,111 @@ bool addRuntimeJar(const TomlOptions& options, const std::string& baseDir, Struc
         return false;
     }
     extras.embedded.push_back(std::move(runtime));
+    return true;
+}
+
+bool endsWithJar(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return end == ".jar";
+}
+
+const char* const kMainClassWays =
+    "add main_class = \"com.example.Main\" to [application], or put first in class_path or embedded_jars "
+    "a jar whose manifest names its Main-Class";
+
+// The jars of --class-path-dir at the end of the class path, as plain entries.
+bool addClassPathJars(const TomlOptions& options, Collector& entries, std::string& error) {
+    if (options.classPathJars.empty()) return true;
+    std::vector<detail::ClassPathEntry> added;
+    for (const std::string& jar : options.classPathJars) {
+        if (jar.find(';') != std::string::npos) {
+            error = "'" + jar + "' of --class-path-dir holds ';', which separates class path entries: rename it";
+            return false;
+        }
+        added.push_back({'A', true, jar});
+    }
+    const std::string* existing = entries.value(ConfigKey::class_path);
+    if (!existing) return entries.add(ConfigKey::class_path, "--class-path-dir", detail::encodeClassPath(added),
+                                      nullptr, error);
+    entries.replace(ConfigKey::class_path,
+                    (existing->empty() ? "" : *existing + ";") + detail::encodeClassPath(added));
+    return true;
+}
+
+// Without main_class: Main-Class from the manifest of the first jar of the
+// class path (read in the executable's folder, where the launcher finds it),
+// else of the first embedded jar.
+bool mainClassFromJar(const TomlOptions& options, Collector& entries, const StructuredExtras& extras,
+                      const LauncherConfig& config, std::string& error) {
+    std::string jarName, where;
+    std::vector<uint8_t> jar;
+    std::vector<detail::ClassPathEntry> classPath;
+    std::string ignored;
+    const std::string* encoded = entries.value(ConfigKey::class_path);
+    if (encoded) detail::decodeClassPath(*encoded, classPath, ignored);
+    for (const detail::ClassPathEntry& e : classPath) {
+        if (e.type != 'A' || !endsWithJar(e.value)) continue;
+        std::string relative = e.value;
+#ifndef _WIN32
+        std::replace(relative.begin(), relative.end(), '\\', '/');  // the launcher's separator is also this host's
+#endif
+        const std::string path = detail::joinPath(options.outputDir, relative);
+        std::string readError;
+        if (!readFile(path, jar, readError)) {
+            if (!e.required) continue;  // an optional entry may be missing at packing time too
+            error = "no main class: the first jar of class_path, '" + e.value + "', is not at '" + path +
+                    "' (beside the executable, where the launcher looks for it) to take Main-Class from its "
+                    "manifest; put it there before packing, or " + kMainClassWays;
+            return false;
+        }
+        jarName = e.value;
+        where = "the first jar of class_path";
+        break;
+    }
+    if (jarName.empty() && !extras.embeddedJars.empty()) {
+        const std::string& path = extras.embeddedJars.front();
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        for (const IncludedFile& f : config.includedFiles)
+            if (f.name == name) jar = f.content;
+        jarName = path;
+        where = "the first jar of embedded_jars";
+    }
+    if (jarName.empty()) {
+        error = std::string("no main class: ") + kMainClassWays;
+        return false;
+    }
+    const std::string fileName = jarName.substr(jarName.find_last_of("/\\") + 1);
+    std::vector<uint8_t> manifest;
+    std::string zipError;
+    switch (detail::readZipEntry(jar, "META-INF/MANIFEST.MF", manifest, zipError)) {
+    case detail::ZipEntryRead::damaged:
+        error = "no main class, and '" + jarName + "' (" + where + ") cannot be read as a jar for its "
+                "manifest: " + zipError + "; " + kMainClassWays;
+        return false;
+    case detail::ZipEntryRead::missing:
+        error = "no main class, and '" + jarName + "' (" + where + ") has no manifest "
+                "(META-INF/MANIFEST.MF) to take Main-Class from; " + kMainClassWays;
+        return false;
+    case detail::ZipEntryRead::found:
+        break;
+    }
+    const std::string mainClass = detail::manifestMainClass(manifest);
+    if (mainClass.empty()) {
+        error = "no main class, and the manifest of '" + jarName + "' (" + where + ") names no Main-Class; " +
+                kMainClassWays;
+        return false;
+    }
+    if (!detail::checkMainClass(mainClass, error)) {
+        error = "Main-Class of the manifest of '" + jarName + "': " + error;
+        return false;
+    }
+    if (!entries.add(ConfigKey::main_class, "Main-Class of " + fileName + "'s manifest", mainClass, nullptr,
+                     error))
+        return false;
+    if (options.notes) options.notes->push_back("main class " + mainClass + ", from " + fileName + "'s manifest");
     return true;
 }
 
@@ -113,11 +221,13 @@ bool completeForBuild(const toml::table& root, const TomlOptions& options, Colle
         }
     }
 
+    if (!addClassPathJars(options, entries, error)) return false;
     const std::string* mainClass = entries.value(ConfigKey::main_class);
-    if (!mainClass || mainClass->empty()) {
-        error = "no main class: add main_class = \"com.example.Main\" to [application]";
+    if (mainClass && mainClass->empty()) {
+        error = entries.lineOf(ConfigKey::main_class) + std::string("no main class: ") + kMainClassWays;
         return false;
     }
+    if (!mainClass && !mainClassFromJar(options, entries, extras, config, error)) return false;
     bool classPath = entries.value(ConfigKey::class_path) && !entries.value(ConfigKey::class_path)->empty();
     for (const IncludedFile& f : config.includedFiles)
         classPath = classPath || (onClassPath(f) && f.name != "twlruntime.jar");

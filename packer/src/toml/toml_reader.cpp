@@ -129,6 +129,12 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
                          std::to_string(config.includedFiles.size()), nullptr, error) ||
             !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
             return false;
+        // The cache folder of this content, unless the configuration names one.
+        const std::string* extraction = entries.value(ConfigKey::extraction);
+        if (extraction && *extraction == "1" && !entries.value(ConfigKey::included_files_hash) &&
+            !entries.add(ConfigKey::included_files_hash, "'extraction'", includedFilesHash(config.includedFiles),
+                         nullptr, error))
+            return false;
     }
     if (options.build && !completeForBuild(root, options, entries, extras, config, error)) return false;
     config.entries = entries.sorted();

@@ -81,6 +81,11 @@ public:
         return it == lines_.end() ? std::string() : "line " + std::to_string(it->second) + ": ";
     }
     const std::string& label(int id) const { return labels_.at(id); }
+    // A value the build extends after reading it (the class path of --class-path-dir).
+    void replace(int id, std::string value) {
+        for (auto& v : values_)
+            if (v.first == id) v.second = std::move(value);
+    }
 
     // Sorted by id: the packer's canonical order, so rebuilding a dump is exact.
     std::vector<std::pair<int, std::string>> sorted() const {
@@ -104,6 +109,7 @@ struct StructuredExtras {
     std::string runtimeJarPath;          // runtime_jar = "path" (relative to baseDir)
     std::string version;                 // [application] version
     std::vector<IncludedFile> embedded;  // embedded_jars
+    std::vector<std::string> embeddedJars;  // their paths as written, in order
     std::vector<std::string> warnings;   // what is written, but most likely not meant
 };
 

@@ -124,6 +124,8 @@ std::string structuredValue(int id, const std::string& value) {
             return value.empty() ? "" : tomlString(value);
         case ConfigKey::app_type:
             return value == "1" ? "\"gui\"" : value == "0" ? "\"console\"" : "";
+        case ConfigKey::extraction:
+            return value == "1" ? "\"cache\"" : value == "0" ? "\"per_run\"" : "";
         case ConfigKey::read_vmoptions_file:
         case ConfigKey::single_instance:
         case ConfigKey::accept_console_option:
@@ -203,6 +205,7 @@ const StructuredKey structuredKeys[] = {
     {"application", "vmoptions_file", ConfigKey::read_vmoptions_file},
     {"application", "single_instance", ConfigKey::single_instance},
     {"application", "console_option", ConfigKey::accept_console_option},
+    {"application", "extraction", ConfigKey::extraction},
     {"java", "min_version", ConfigKey::min_java_version},
     {"java", "max_version", ConfigKey::max_java_version},
     {"java", "search", ConfigKey::jvm_search_sequence},
@@ -281,6 +284,9 @@ std::string configToToml(const LauncherConfig& c) {
             continue;
         if (includeKeys &&
             (id == ConfigKey::included_file_count || id == ConfigKey::included_file_names))
+            continue;
+        // A build computes the same hash again from the same files.
+        if (includeKeys && id == ConfigKey::included_files_hash && value == includedFilesHash(c.includedFiles))
             continue;
         const KeyInfo* key = keyById(id);
         std::string invalid;

@@ -4,29 +4,21 @@ import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.util.Map;
-import java.util.Properties;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
  * Sends System.err and System.out to the files the launcher names. The
  * launcher has already made such a path absolute unless it starts with "$":
  * that form holds references "${name}" that are resolved here, from the
  * system properties first and the environment second, and is then taken
- * relative to the program's folder.
+ * relative to the program's folder. Only called when a file is named.
  */
 final class OutputRedirect {
-    private static final Pattern REFERENCE = Pattern.compile("\\$\\{([^}]*)\\}");
-
     private OutputRedirect() {}
 
     static void apply(LaunchArguments arguments) {
-        File base = new File(arguments.getProgramPath()).getAbsoluteFile().getParentFile();
-        Properties properties = System.getProperties();
-        Map<String, String> environment = System.getenv();
-        File errorFile = resolve(arguments.getErrorFile(), base, properties, environment);
-        File outputFile = resolve(arguments.getOutputFile(), base, properties, environment);
+        String programPath = arguments.getProgramPath();
+        File errorFile = resolve(arguments.getErrorFile(), programPath);
+        File outputFile = resolve(arguments.getOutputFile(), programPath);
         PrintStream error = open(errorFile, arguments.isAppendOutput());
         PrintStream output;
         if (outputFile != null && errorFile != null && sameFile(outputFile, errorFile)) {
@@ -39,24 +31,34 @@ final class OutputRedirect {
         if (output != null) System.setOut(output);
     }
 
-    /** The file a launcher argument names, or null for none or a reference that cannot be resolved. */
-    static File resolve(String path, File base, Properties properties, Map<String, String> environment) {
+    /**
+     * The file a launcher argument names, or null for none or a reference that
+     * cannot be resolved. Each name is looked up on its own, so the
+     * environment is read only for a name the properties lack.
+     */
+    static File resolve(String path, String programPath) {
         if (path == null || path.isEmpty()) return null;
-        Matcher m = REFERENCE.matcher(path);
-        StringBuffer resolved = new StringBuffer();
-        while (m.find()) {
-            String name = m.group(1);
-            String value = properties.getProperty(name);
-            if (value == null) value = environment.get(name);
+        StringBuilder resolved = new StringBuilder(path.length());
+        int at = 0;
+        while (true) {
+            int start = path.indexOf("${", at);
+            int end = start < 0 ? -1 : path.indexOf('}', start + 2);
+            if (end < 0) break;
+            String name = path.substring(start + 2, end);
+            String value = System.getProperty(name);
+            if (value == null) value = System.getenv(name);
             if (value == null) {
                 System.err.println("cannot redirect output to " + path + ": " + name + " is not defined");
                 return null;
             }
-            m.appendReplacement(resolved, Matcher.quoteReplacement(value));
+            resolved.append(path, at, start).append(value);
+            at = end + 1;
         }
-        m.appendTail(resolved);
+        resolved.append(path, at, path.length());
         File file = new File(resolved.toString());
-        return file.isAbsolute() || base == null ? file : new File(base, resolved.toString());
+        if (file.isAbsolute()) return file;
+        File base = new File(programPath).getAbsoluteFile().getParentFile();
+        return base == null ? file : new File(base, resolved.toString());
     }
 
     private static boolean sameFile(File a, File b) {

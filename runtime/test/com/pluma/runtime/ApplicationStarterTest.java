@@ -2,16 +2,20 @@ package com.pluma.runtime;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
@@ -194,5 +198,42 @@ class ApplicationStarterTest {
         ApplicationStarter.start(launch(blocker.resolve("error.log").toString(), "", false, "w"));
         assertSame(savedErr, System.err);
         assertEquals("w", App.received[0]);
+    }
+
+    /** The classes a fresh JVM loads when it runs the launcher class with these launcher arguments. */
+    private List<String> classesLoadedByTheEntry(String err, String out) throws Exception {
+        String runtime = new File(WinLauncher.class.getProtectionDomain().getCodeSource().getLocation().toURI())
+                .getPath();
+        String tests = new File(App.class.getProtectionDomain().getCodeSource().getLocation().toURI()).getPath();
+        List<String> command = new ArrayList<>(Arrays.asList(
+                System.getProperty("java.home") + File.separator + "bin" + File.separator + "java",
+                "-Xlog:class+load=info:file=" + dir.resolve("classes.txt"),
+                "-cp", runtime + File.pathSeparator + tests, WinLauncher.class.getName()));
+        command.addAll(Arrays.asList(launch(err, out, false, "child")));
+        Process child = new ProcessBuilder(command).redirectErrorStream(true)
+                .redirectOutput(dir.resolve("child.txt").toFile()).start();
+        assertEquals(0, child.waitFor(), read(dir.resolve("child.txt")));
+        assertTrue(read(dir.resolve("child.txt")).contains("err:child"));
+        List<String> names = new ArrayList<>();
+        for (String line : Files.readAllLines(dir.resolve("classes.txt"))) {
+            int start = line.indexOf("[class,load] ");
+            if (start < 0) continue;
+            int end = line.indexOf(' ', start + 13);
+            names.add(line.substring(start + 13, end < 0 ? line.length() : end));
+        }
+        return names;
+    }
+
+    @Test
+    void withoutOutputFilesTheEntryLoadsNoRedirectionNoPatternAndNoEnvironment() throws Exception {
+        List<String> plain = classesLoadedByTheEntry("", "");
+        assertTrue(plain.contains(App.class.getName()), plain.toString());
+        for (String unwanted : new String[] {OutputRedirect.class.getName(), "java.util.regex.Pattern",
+                "java.lang.ProcessEnvironment"}) {
+            assertFalse(plain.contains(unwanted), unwanted);
+        }
+        // The same run with an output file does load the redirection: the list above is the real one.
+        List<String> redirected = classesLoadedByTheEntry("", dir.resolve("o.log").toString());
+        assertTrue(redirected.contains(OutputRedirect.class.getName()), redirected.toString());
     }
 }

@@ -1,0 +1,9 @@
+package com.example.embedded;
+
+import org.apache.commons.lang3.StringUtils;
+
+public final class Main {
+    public static void main(String[] args) {
+        System.out.println(StringUtils.capitalize("hello from embed-jars") + ": " + String.join(" ", args));
+    }
+}

@@ -1,0 +1,112 @@
+#include "config/extraction_cache.h"
+
+#include "base/codepage.h"
+#include "base/config_store.h"
+#include "base/log.h"
+#include "base/process_state.h"
+#include "base/scoped_handle.h"
+#include "base/user_security.h"
+#include "config/extraction_cache_text.h"
+#include "files/paths.h"
+#include "files/temp_dir.h"
+#include "format/config_keys.h"
+
+namespace {
+
+std::string folderName;
+// Held for the whole run, without delete sharing: the folder can be neither
+// renamed nor removed (by the clean-up of a newer version) while this run
+// uses it, and its lock file cannot be taken.
+ScopedHandle folderHandle;
+ScopedHandle folderLock;
+
+// The folders of other versions of this application, each only when no run holds it open.
+void removeOtherVersions() {
+    const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
+    WIN32_FIND_DATAA entry;
+    ScopedFind find(FindFirstFileA(joinPath(cacheRoot, "*").c_str(), &entry));
+    if (!find.valid()) return;
+    do {
+        const DWORD kind = entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+        if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entry.cFileName, folderName)) continue;
+        const std::string path = joinPath(cacheRoot, entry.cFileName);
+        ScopedHandle directory(openOwnedDirectory(path));
+        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kCacheLockName, false) : nullptr);
+        if (!lock.valid()) continue;  // in use, or not made by the launcher
+        logLine(L"old cache %S", path.c_str());
+        removeOwnedDirectory(path, directory, lock, kCacheLockName);
+    } while (FindNextFileA(find.get(), &entry));
+}
+
+}  // namespace
+
+bool openExtractionCache() {
+    const std::string name = cacheFolderName(getConfigString(ConfigKey::app_name, kCacheAppNameChars * 4),
+                                             getConfigString(ConfigKey::included_files_hash, 128));
+    wchar_t base[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    std::string localData;
+    if (name.empty() || n == 0 || n >= MAX_PATH || !toFileApiNarrow(std::wstring(base, n), localData)) {
+        return false;
+    }
+    const std::string cacheRoot = joinPath(localData, kCacheRootName);
+    folderName = name;
+    const std::string folder = joinPath(cacheRoot, name.c_str());
+    logLine(L"Extraction cache: %S", folder.c_str());
+    // Private like the launcher temporary directory; the version's folder inherits that.
+    const std::wstring user = currentUserSid();
+    SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
+    if (security.valid()) {
+        CreateDirectoryA(cacheRoot.c_str(), security.attributes());
+        CreateDirectoryA(folder.c_str(), nullptr);
+        folderHandle.reset(openOwnedDirectory(folder));
+    }
+    if (folderHandle.valid()) {
+        folderLock.reset(CreateFileA(joinPath(folder, kCacheLockName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    }
+    if (!folderLock.valid()) {
+        logLine(L"cache unusable (%d)", int(GetLastError()));
+        abandonExtractionCache();
+        return false;
+    }
+    launcherTempDir = folder;
+    launcherTempDirIsCache = true;
+    return true;
+}
+
+bool cachedFileValid(const std::string& path, int64_t length) {
+    if (length <= 0) return true;  // an empty record makes no file
+    uint64_t size = 0, lastWrite = 0;
+    return plainFileStateA(path, size, lastWrite) && size == uint64_t(length) && lastWrite == kCachedFileStamp;
+}
+
+void stampCachedFile(HANDLE file) {
+    FILETIME stamp = {DWORD(kCachedFileStamp), DWORD(kCachedFileStamp >> 32)};
+    SetFileTime(file, nullptr, nullptr, &stamp);
+}
+
+std::string cachePartPath(const std::string& path) {
+    return path + ".plmpart" + std::to_string(GetCurrentProcessId());
+}
+
+bool commitCachedFile(const std::string& part, const std::string& path) {
+    // A concurrent first start may have put the same content there already: replace it.
+    if (MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    logLine(L"cannot replace %S (%d)", path.c_str(), int(GetLastError()));
+    DeleteFileA(part.c_str());
+    return false;
+}
+
+void closeExtractionCache(int written, int files) {
+    logLine(L"cache used: %d of %d written", written, files);
+    // Also at later starts: a folder that was in use when this version came stays only until then.
+    removeOtherVersions();
+}
+
+void abandonExtractionCache() {
+    folderLock.reset();
+    folderHandle.reset();
+    launcherTempDir.clear();
+    launcherTempDirIsCache = false;
+}

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Writes the release archives from dist/ (make dist first):
+#   dist/release/pluma-VERSION-windows-x64.zip    plmpack.exe
+#   dist/release/pluma-VERSION-linux-x64.tar.gz   plmpack
+# each with both stubs, runtime/, the README, the packer's documentation and
+# schema, examples/hello/ and the Maven plugin's jar and POM, below one
+# folder pluma-VERSION/. VERSION is the top-level VERSION file.
+set -e
+cd "$(dirname "$0")/.."
+version=$(cat VERSION)
+plugin=dist/maven-repo/io/pluma/pluma-maven-plugin/$version/pluma-maven-plugin-$version
+for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist/runtime/twlruntime.jar \
+         dist/runtime/twlinst.dll "$plugin.jar" "$plugin.pom"; do
+    [ -e "$f" ] || { echo "release.sh: $f is missing; run make dist first" >&2; exit 1; }
+done
+stage=build/release
+rm -rf "$stage" dist/release
+mkdir -p dist/release
+
+# One tree per system; only the packer differs.
+for system in windows-x64 linux-x64; do
+    top=$stage/$system/pluma-$version
+    mkdir -p "$top/docs" "$top/examples" "$top/maven" "$top/runtime"
+    cp dist/launcher.exe dist/launcherc.exe "$top/"
+    cp dist/runtime/twlruntime.jar dist/runtime/twlinst.dll "$top/runtime/"
+    cp README.md "$top/"
+    cp docs/packer.md docs/plmpack.schema.json docs/maven.md "$top/docs/"
+    cp -r examples/hello "$top/examples/"
+    cp "$plugin.jar" "$plugin.pom" "$top/maven/"
+    case $system in
+    windows-x64) cp dist/plmpack.exe "$top/" ;;
+    linux-x64) strip -o "$top/plmpack" dist/plmpack ;;
+    esac
+done
+
+# Archives that list their files in name order, with the time of the
+# version's commit, so that two runs on one commit give the same bytes.
+stamp=$(git log -1 --format=%ct 2>/dev/null || echo 0)
+python3 - "$stage/windows-x64" "pluma-$version" "dist/release/pluma-$version-windows-x64.zip" "$stamp" <<'PY'
+import os, sys, time, zipfile
+root, top, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+date = time.gmtime(max(stamp, 315532800))[:6]  # zip dates start in 1980
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for folder, dirs, files in os.walk(os.path.join(root, top)):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            info = zipfile.ZipInfo(os.path.relpath(path, root).replace(os.sep, "/"), date)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = (0o755 if os.access(path, os.X_OK) else 0o644) << 16
+            with open(path, "rb") as f:
+                z.writestr(info, f.read())
+PY
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -C "$stage/linux-x64" \
+    -cf - "pluma-$version" | gzip -n -9 >"dist/release/pluma-$version-linux-x64.tar.gz"
+ls -l dist/release
