@@ -57,3 +57,14 @@ bool takeLogOption(TokenList& list) {
     }
     return false;
 }
+
+std::wstring textAfterProgramName(const std::wstring& commandLine) {
+    size_t p = 0;
+    bool quoted = false;
+    while (p < commandLine.size() && (commandLine[p] > L' ' || quoted)) {
+        if (commandLine[p] == L'"') quoted = !quoted;
+        ++p;
+    }
+    while (p < commandLine.size() && commandLine[p] <= L' ') ++p;
+    return commandLine.substr(p);
+}

@@ -14,3 +14,10 @@ void tokenizeCommandLine(const std::wstring& text, TokenList& list);
 
 // Removes a log option at token 1 and reports whether there was one.
 bool takeLogOption(TokenList& list);
+
+// The command line after the program name, as the start-up code hands it to
+// WinMain in narrow form: the name ends at the first blank or control
+// character outside double quotes, and the blanks after it are skipped.
+// The special first arguments are matched on this wide text, because the
+// narrow one is a best-fit conversion (a fullwidth "－ｑ" reads as "-q").
+std::wstring textAfterProgramName(const std::wstring& commandLine);

@@ -1,5 +1,8 @@
 #include "base/registry_key.h"
 
+#include <vector>
+
+#include "base/codepage.h"
 #include "base/limits.h"
 
 bool RegistryKey::open(HKEY parent, const std::string& path, REGSAM access, LONG* error) {
@@ -38,10 +41,32 @@ bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& dat
 }
 
 bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text, LONG* result, DWORD* type) const {
-    if (!queryBytes(name, maxBytes, text, result, type)) return false;
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    return true;
+    // Read wide and, for a string, converted exactly: the narrow call
+    // best-fits, so a path value would name a look-alike folder. Other types
+    // arrive as their bytes, as the narrow call gives them.
+    text.clear();
+    const size_t maxChars = maxBytes > 0 ? maxBytes : 1;
+    std::wstring buffer(maxChars, L'\0');
+    DWORD size = DWORD(maxChars * sizeof(wchar_t));
+    DWORD valueType = REG_NONE;
+    LONG status = key_ ? RegQueryValueExW(key_, fromFileApiNarrow(name).c_str(), nullptr, &valueType,
+                                          reinterpret_cast<BYTE*>(&buffer[0]), &size)
+                       : ERROR_INVALID_HANDLE;
+    if (type) *type = valueType;
+    const bool string = valueType == REG_SZ || valueType == REG_EXPAND_SZ;
+    if (status == ERROR_SUCCESS) {
+        if (string) {
+            buffer.resize(size / sizeof(wchar_t));
+            if (!toFileApiNarrow(buffer.substr(0, buffer.find(L'\0')), text)) status = ERROR_NO_UNICODE_TRANSLATION;
+        } else {
+            text.assign(reinterpret_cast<const char*>(buffer.data()), size);
+            text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+        }
+        if (text.size() > maxBytes) status = ERROR_MORE_DATA;
+    }
+    if (result) *result = status;
+    if (status != ERROR_SUCCESS) text.clear();
+    return status == ERROR_SUCCESS;
 }
 
 std::vector<std::string> RegistryKey::subkeyNames() const {

@@ -60,3 +60,45 @@ bool objectOwnerSid(HANDLE object, std::wstring& ownerSid) {
     LocalFree(descriptor);
     return !owner || !ownerSid.empty();
 }
+
+namespace {
+constexpr unsigned long kMediumLevel = SECURITY_MANDATORY_MEDIUM_RID;
+
+unsigned long levelOfSid(PSID sid) {
+    if (sid == nullptr || !IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0) return kMediumLevel;
+    return *GetSidSubAuthority(sid, DWORD(*GetSidSubAuthorityCount(sid) - 1));
+}
+}  // namespace
+
+bool objectIntegrityLevel(HANDLE object, unsigned long& level) {
+    level = kMediumLevel;
+    PACL sacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, &sacl,
+                        &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    for (DWORD i = 0; sacl != nullptr && i < sacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(sacl, i, &entry)) break;
+        if (static_cast<const ACE_HEADER*>(entry)->AceType != SYSTEM_MANDATORY_LABEL_ACE_TYPE) continue;
+        level = levelOfSid(&static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(entry)->SidStart);
+        break;
+    }
+    LocalFree(descriptor);
+    return true;
+}
+
+unsigned long processIntegrityLevel() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return kMediumLevel;
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &needed);
+    unsigned long level = kMediumLevel;
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (needed && GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), needed, &needed)) {
+        level = levelOfSid(reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid);
+    }
+    CloseHandle(token);
+    return level;
+}

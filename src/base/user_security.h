@@ -31,3 +31,9 @@ std::wstring privateFolderSecurity(const std::wstring& userSid);
 // The owner of the object behind a handle opened with READ_CONTROL, in text
 // form; empty when the object reports no owner. False when it cannot be read.
 bool objectOwnerSid(HANDLE object, std::wstring& ownerSid);
+// The integrity level of the object behind a handle opened with
+// READ_CONTROL, from its mandatory label (medium when it has none); false
+// when the label cannot be read.
+bool objectIntegrityLevel(HANDLE object, unsigned long& level);
+// The integrity level of this process's token; medium when it cannot be read.
+unsigned long processIntegrityLevel();

@@ -5,16 +5,19 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "files/path_text.h"
+#include "format/message_ids.h"
 
 namespace {
 
 std::string launcherPathA;
 std::wstring launcherPathW;
-bool launcherPathsDone = false;
+bool launcherPathWDone = false;
+bool launcherPathADone = false;
 std::string dirA;
 std::wstring dirW;
 std::wstring dirAW;
@@ -34,8 +37,8 @@ std::wstring shortPathW(const std::wstring& path) {
     return std::wstring(buffer.data(), n);
 }
 
-void computeLauncherPaths() {
-    if (launcherPathsDone) return;
+void computeLauncherPathW() {
+    if (launcherPathWDone) return;
     std::vector<wchar_t> module(kPathChars);
     DWORD moduleLength = GetModuleFileNameW(nullptr, module.data(), DWORD(module.size()));
     std::wstring moduleName(module.data(), moduleLength < module.size() ? moduleLength : 0);
@@ -45,23 +48,27 @@ void computeLauncherPaths() {
     std::wstring longName(longForm.data(), longLength < longForm.size() ? longLength : 0);
     logLine(L"init file name %s %s %d %d", moduleName.c_str(), longName.c_str(), int(longLength), int(lastError));
     launcherPathW = longLength == 0 ? moduleName : longName;
+    collapseBackslashesW(launcherPathW);
+    launcherPathWDone = true;
+}
 
+// Only an exact narrow form, the long name or else the short one: anything
+// looser names another folder, one that other users may have created. The
+// narrow path is first asked for after the data block is read, so the
+// message can be the configured one.
+void computeLauncherPathA() {
+    if (launcherPathADone) return;
+    computeLauncherPathW();
     std::string narrow;
     if (toFileApiNarrow(launcherPathW, narrow) && endsWithExe(narrow)) {
         launcherPathA = narrow;
     } else if (toFileApiNarrow(shortPathW(launcherPathW), narrow) && endsWithExe(narrow)) {
         launcherPathA = narrow;
     } else {
-        std::vector<char> moduleA(kPathChars);
-        DWORD n = GetModuleFileNameA(nullptr, moduleA.data(), DWORD(moduleA.size()));
-        std::string moduleNameA(moduleA.data(), n < moduleA.size() ? n : 0);
-        std::vector<char> shortA(kPathChars);
-        DWORD s = GetShortPathNameA(moduleNameA.c_str(), shortA.data(), DWORD(shortA.size()));
-        launcherPathA = (s > 0 && s < shortA.size()) ? std::string(shortA.data(), s) : moduleNameA;
+        fatalMessage(MessageId::launcher_path_not_narrow, launcherPathW.c_str());
     }
-    collapseBackslashesW(launcherPathW);
     collapseBackslashesA(launcherPathA);
-    launcherPathsDone = true;
+    launcherPathADone = true;
 }
 
 std::string fullPathA(const std::string& path) {
@@ -87,12 +94,12 @@ String directoryOf(const String& fullPath) {
 }  // namespace
 
 const std::string& getLauncherPathA() {
-    computeLauncherPaths();
+    computeLauncherPathA();
     return launcherPathA;
 }
 
 const std::wstring& getLauncherPathW() {
-    computeLauncherPaths();
+    computeLauncherPathW();
     return launcherPathW;
 }
 

@@ -22,16 +22,44 @@ namespace {
 
 constexpr int kLauncherTempDirAttempts = 10;
 
+// A wide platform result in the exact narrow form; 0 (the call failed) when
+// there is none, so that the candidate is skipped. The platform's own narrow
+// calls would best-fit, and name a look-alike folder (Jān as Jan).
+DWORD exactNarrow(DWORD n, const std::vector<wchar_t>& wide, char* buffer, DWORD size) {
+    if (n == 0 || n >= wide.size()) return 0;
+    std::string narrow;
+    if (!toFileApiNarrow(std::wstring(wide.data(), n), narrow) || narrow.size() >= size) return 0;
+    narrow.copy(buffer, narrow.size());
+    buffer[narrow.size()] = '\0';
+    return DWORD(narrow.size());
+}
+
 // The platform calls of one text form, so that the search is written once.
 struct NarrowApi {
     using String = std::string;
     using Char = char;
-    static DWORD tempPath(DWORD size, char* buffer) { return GetTempPathA(size, buffer); }
-    static DWORD environment(const char* name, char* buffer, DWORD size) {
-        return GetEnvironmentVariableA(name, buffer, size);
+    static DWORD tempPath(DWORD size, char* buffer) {
+        std::vector<wchar_t> wide(kPathChars);
+        return exactNarrow(GetTempPathW(DWORD(wide.size()), wide.data()), wide, buffer, size);
     }
+    static DWORD environment(const char* name, char* buffer, DWORD size) {
+        std::string value;
+        if (!readEnvironmentExactA(name, value) || value.empty() || value.size() >= size) return 0;
+        value.copy(buffer, value.size());
+        buffer[value.size()] = '\0';
+        return DWORD(value.size());
+    }
+    // A long form the code page cannot hold exactly reads as "?", the mark
+    // the long-name test looks for.
     static DWORD longPath(const String& path, char* buffer, DWORD size) {
-        return GetLongPathNameA(path.c_str(), buffer, size);
+        std::vector<wchar_t> wide(kPathChars);
+        DWORD n = GetLongPathNameW(fromFileApiNarrow(path).c_str(), wide.data(), DWORD(wide.size()));
+        if (n == 0 || n >= wide.size()) return 0;
+        if (exactNarrow(n, wide, buffer, size) != 0) return DWORD(std::char_traits<char>::length(buffer));
+        if (size < 2) return 0;
+        buffer[0] = '?';
+        buffer[1] = '\0';
+        return 1;
     }
     static BOOL createDirectory(const String& path) { return CreateDirectoryW(longPathFormW(path).c_str(), nullptr); }
     static BOOL removeDirectory(const String& path) { return RemoveDirectoryW(longPathFormW(path).c_str()); }

@@ -51,7 +51,12 @@
     X(service_needs_admin, 1028,                                                                   \
       L"Installing or removing the service {0} needs administrator rights: run it from an "        \
       L"elevated command prompt.")                                                                 \
-    X(service_password, 1029, L"Password of {0}: ")
+    X(service_password, 1029, L"Password of {0}: ")                                              \
+    /* a launcher path without an exact narrow form */                                            \
+    X(launcher_path_not_narrow, 1040,                                                              \
+      L"This program cannot run from {0}: the folder's name holds characters that the system's "   \
+      L"code page cannot represent, and it has no short name.\nPlease move the program to "        \
+      L"another folder.")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

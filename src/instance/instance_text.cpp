@@ -19,3 +19,8 @@ std::string numberedSemaphoreName(const std::string& baseName, int number) {
 }
 
 std::string mailslotNameFor(unsigned long processId) { return kMailslotPrefix + std::to_string(processId); }
+
+bool mailslotLabelAcceptable(unsigned long objectLevel, unsigned long callerLevel) {
+    const unsigned long required = callerLevel < kIntegrityMedium ? callerLevel : kIntegrityMedium;
+    return objectLevel >= required;
+}

@@ -18,6 +18,16 @@ constexpr const char* kMailslotPrefix = "\\\\.\\mailslot\\tarnwheel_notification
 // A running instance is told about a start without arguments with this text.
 constexpr const char16_t* kEmptyCommandLineMarker = u"__twl_empty_command_line";
 
+// Integrity levels as the last part of a mandatory label SID.
+constexpr unsigned long kIntegrityLow = 0x1000;
+constexpr unsigned long kIntegrityMedium = 0x2000;
+// Whether a mailslot with this label may be the running instance's for a
+// writer at callerLevel: an object without a label counts as medium, and an
+// instance at medium or above gets no higher label by default, so a label
+// below the writer's level (capped at medium) marks a lower-integrity
+// process's object, which must not receive the command line.
+bool mailslotLabelAcceptable(unsigned long objectLevel, unsigned long callerLevel);
+
 // Appends source to target with every backslash and blank replaced by '_'.
 void toObjectName(std::string& target, const std::string& source);
 // "Global\" or "Local\" followed by the instance key in object-name form, cut

@@ -40,11 +40,16 @@ std::string getMailslotName(DWORD processId) {
 
 // A mailslot whose security the user cannot read is not the launcher's; one
 // that names no owner at all (Wine reports none to a writer) is taken for the
-// user's, since an object on Windows always has one.
+// user's, since an object on Windows always has one. The same user at a
+// lower integrity level (a sandboxed process) could create the name first:
+// its object carries its label, which must not lie below this process's.
 bool mailslotOwnedByCurrentUser(HANDLE mailslot) {
     std::wstring owner;
     if (!objectOwnerSid(mailslot, owner)) return false;
-    return owner.empty() || owner == currentUserSid();
+    if (!owner.empty() && owner != currentUserSid()) return false;
+    unsigned long level = 0;
+    if (!objectIntegrityLevel(mailslot, level)) return false;
+    return mailslotLabelAcceptable(level, processIntegrityLevel());
 }
 
 HANDLE createNotificationMailslot() {

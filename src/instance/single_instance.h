@@ -33,9 +33,10 @@ std::string getMailslotName(DWORD processId);
 // Creates this process's mailslot, writable only by the current user;
 // an invalid handle when that failed.
 HANDLE createNotificationMailslot();
-// Only a mailslot of the current user may receive a later start's command
-// line: the name is predictable, so another user could have created it
-// first. The handle needs READ_CONTROL.
+// Only a mailslot of the current user, at no lower integrity level than this
+// process (up to medium), may receive a later start's command line: the name
+// is predictable, so another user or a sandboxed process of the same user
+// could have created it first. The handle needs READ_CONTROL.
 bool mailslotOwnedByCurrentUser(HANDLE mailslot);
 
 enum class HandOver {

@@ -25,8 +25,11 @@ bool isDownloadAddress(const std::wstring& address) {
         return false;
     }
     if (rest >= address.size() || address[rest] == L'/') return false;
+    // ASCII only: the block's UTF-8 bytes of any other character are 0x80 or
+    // above, however they are widened, and a host outside ASCII is written
+    // in punycode (the packer does that).
     for (wchar_t c : address) {
-        if (c <= L' ' || c == L'"' || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
+        if (c <= L' ' || c == L'"' || c >= 0x7F) return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -52,6 +53,12 @@ void reportNoJvmFound() {
     }
     if (address.empty() || !errorsShownInDialog()) {
         showError(text);
+        return;
+    }
+    // An elevated launcher does not hand the address to the user's http
+    // handler, which the user's unelevated programs can change: it shows it.
+    if (skipPerUserSource("the user's http handler")) {
+        showError(text + L"\n\n" + address);
         return;
     }
     if (askError(text + L"\n\n" + getMessage(MessageId::download_question))) openDownloadPage(address);

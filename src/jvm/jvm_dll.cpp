@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/library_load.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -20,32 +21,40 @@ constexpr size_t kBinDirChars = 2000;
 constexpr size_t kPathVariableChars = 12000;
 constexpr size_t kVmTypeChars = 200;  // so at most 199 characters of key 152
 const char* const vmTypeList[] = {"hotspot", "client", "server", "classic", "jrockit"};
+// The C++ runtime of current runtimes, loaded from bin before jvm.dll as the
+// runtime's own launcher does: a library the JVM loads later by name then
+// finds it loaded, instead of searching for it.
+const wchar_t* const kRuntimeLibraries[] = {L"vcruntime140.dll", L"vcruntime140_1.dll", L"msvcp140.dll"};
 
 size_t exeNameLength(const std::string& path) {
     return endsWith(path, "javaw.exe") ? std::strlen("javaw.exe") : std::strlen("java.exe");
 }
 
-// Sets PATH in the process environment and in the C runtime's own copy.
-void setPathVariable(const std::string& value) {
-    if (SetEnvironmentVariableA("PATH", value.c_str())) {
-        logLine(L"Setting PATH %S", value.c_str());
+// Sets PATH in the process environment and in the C runtime's own copy. In
+// wide form: a narrow round trip would best-fit the other entries of PATH
+// into look-alike folders.
+void setPathVariable(const std::wstring& value) {
+    if (SetEnvironmentVariableW(L"PATH", value.c_str())) {
+        logLine(L"Setting PATH %s", value.c_str());
     } else {
-        logLine(L"Setting PATH %S failed with error %d", value.c_str(), int(GetLastError()));
+        logLine(L"Setting PATH %s failed with error %d", value.c_str(), int(GetLastError()));
     }
-    std::string entry = "PATH=" + value;
-    _putenv(entry.c_str());
+    _wputenv((L"PATH=" + value).c_str());
+}
+
+std::wstring currentPathVariableW() {
+    std::wstring value;
+    readEnvironmentW(L"PATH", value);
+    return value;
 }
 
 }  // namespace
 
 std::string currentPathVariable() {
-    std::vector<char> buffer(kPathVariableChars);
-    DWORD n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
-    if (n >= buffer.size()) {
-        buffer.resize(n + 1);
-        n = GetEnvironmentVariableA("PATH", buffer.data(), DWORD(buffer.size()));
-    }
-    return n < buffer.size() ? std::string(buffer.data(), n) : std::string();
+    int dropped = 0;
+    std::string path = exactNarrowList(currentPathVariableW(), &dropped);
+    if (dropped > 0) logError(L"%S has no exact narrow form", "PATH");
+    return path;
 }
 
 std::string javaExeDirectory(const std::string& javaExePath) {
@@ -85,12 +94,25 @@ HMODULE tryJvmDll(const std::string& binDir, const std::string& typeName) {
     return library;
 }
 
+std::vector<HMODULE> preloadRuntimeLibraries(const std::string& binDir) {
+    std::vector<HMODULE> loaded;
+    for (const wchar_t* name : kRuntimeLibraries) {
+        const std::wstring path = longPathFormW(fromFileApiNarrow(binDir) + L"\\" + name);
+        if (!fileExistsW(path)) continue;
+        HMODULE library = loadLibraryBeside(path);
+        logLine(L"preloading %s: %p", path.c_str(), static_cast<void*>(library));
+        if (library) loaded.push_back(library);
+    }
+    return loaded;
+}
+
 HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
     std::string dir = javaExeDirectory(javaExePath);
     std::string binDir = dir.empty() ? dir : dir.substr(0, dir.size() - 1);
     if (binDir.size() > kBinDirChars - 1) binDir.resize(kBinDirChars - 1);
-    const std::string oldPath = currentPathVariable();
-    setPathVariable(oldPath + ";" + binDir);
+    const std::wstring oldPath = currentPathVariableW();
+    setPathVariable(oldPath + L";" + fromFileApiNarrow(binDir));
+    const std::vector<HMODULE> preloaded = preloadRuntimeLibraries(binDir);
 
     HMODULE library = nullptr;
     std::string preferred = getConfigString(ConfigKey::preferred_vm_type, kVmTypeChars);
@@ -99,7 +121,11 @@ HMODULE loadJvmFromBinDir(const std::string& javaExePath) {
         if (library) break;
         library = tryJvmDll(binDir, type);
     }
-    if (library == nullptr) setPathVariable(oldPath);
+    if (library == nullptr) {
+        setPathVariable(oldPath);
+        // Another runtime's jvm.dll must not find this one's C++ runtime loaded.
+        for (HMODULE preloadedLibrary : preloaded) FreeLibrary(preloadedLibrary);
+    }
     return library;
 }
 

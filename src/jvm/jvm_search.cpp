@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/elevation.h"
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -125,10 +127,14 @@ bool checkLocation(std::string& path, std::string& version, const std::string& l
 
 bool checkEnvironmentVariable(std::string& path, std::string& version, const char* name, const VersionComponents& min,
                               const VersionComponents& max) {
-    std::vector<char> buffer(kPathChars);
-    DWORD n = GetEnvironmentVariableA(name, buffer.data(), DWORD(buffer.size()));
-    if (n == 0 || n >= buffer.size()) return false;
-    std::string home(buffer.data(), n);
+    // The user's environment (HKCU\Environment) is the user's to write.
+    if (skipPerUserSource(name)) return false;
+    std::string home;
+    bool inexact = false;
+    if (!readEnvironmentExactA(name, home, &inexact) || home.empty() || home.size() >= kPathChars) {
+        if (inexact) logError(L"%S has no exact narrow form", name);
+        return false;
+    }
     for (char& c : home) {
         if (c == '/') c = '\\';
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -32,12 +33,15 @@ void unpackJre(const std::string& home) {
 
 void unpackPackDir(const std::string& home, const char* subdirectory, bool& announced) {
     std::string pattern = home + "\\" + subdirectory + "\\*.jar.pack";
-    WIN32_FIND_DATAA entry;
-    ScopedFind find(FindFirstFileA(pattern.c_str(), &entry));
+    WIN32_FIND_DATAW entry;
+    ScopedFind find(FindFirstFileW(fromFileApiNarrow(pattern).c_str(), &entry));
     if (!find.valid()) return;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        std::string jarName = withoutPackSuffix(entry.cFileName);
+        // Only a name the code page holds exactly: a best-fit one names another file.
+        std::string packName;
+        if (!toFileApiNarrow(entry.cFileName, packName)) continue;
+        std::string jarName = withoutPackSuffix(packName);
         std::string jarPath = home + "\\" + subdirectory + "\\" + jarName;
         logLine(L"checking %S", jarPath.c_str());
         if (fileExistsA(jarPath)) continue;
@@ -49,7 +53,7 @@ void unpackPackDir(const std::string& home, const char* subdirectory, bool& anno
         }
         std::string relativeJar = std::string(subdirectory) + "\\" + jarName;
         unpackPackFile(home, home + "\\" + relativeJar + ".pack");
-    } while (FindNextFileA(find.get(), &entry));
+    } while (FindNextFileW(find.get(), &entry));
 }
 
 void unpackPackFile(const std::string& home, const std::string& packPath) {

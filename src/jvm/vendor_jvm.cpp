@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
+#include "base/elevation.h"
+#include "base/codepage.h"
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/registry_key.h"
@@ -104,6 +107,7 @@ void addCandidate(std::vector<RuntimeCandidate>& candidates, Vendor vendor, cons
 
 void collectRegistryHomes(std::vector<RuntimeCandidate>& candidates) {
     for (const RegistryRoot& root : kRoots) {
+        if (root.key == HKEY_CURRENT_USER && skipPerUserSource("the vendors' HKCU keys")) continue;
         for (const VendorKey& row : kVendorKeys) {
             RegistryKey key;
             if (!key.open(root.key, row.key, kRegistryAccess)) continue;
@@ -134,27 +138,39 @@ void matchDirectories(const std::string& path, std::vector<std::string>& matches
     const size_t end = path.find('\\', wildcard);
     const std::string dir = path.substr(0, path.rfind('\\', wildcard) + 1);
     const std::string rest = end == std::string::npos ? std::string() : path.substr(end);
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileExA(path.substr(0, end).c_str(), FindExInfoBasic, &entry,
+    // Wide names with their exact narrow form: the narrow call would best-fit
+    // a name into a look-alike folder's.
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileExW(fromFileApiNarrow(path.substr(0, end)).c_str(), FindExInfoStandard, &entry,
                                    FindExSearchLimitToDirectories, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") {
+        std::string name;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (!exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
+            logError(L"%s has no exact narrow form", entry.cFileName);
+        } else if (name != "." && name != "..") {
             matchDirectories(dir + name + rest, matches);
         }
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 
 void collectFolderHomes(std::vector<RuntimeCandidate>& candidates) {
     for (const VendorFolder& row : kVendorFolders) {
-        std::vector<char> expanded(kPathChars);
-        const DWORD n = ExpandEnvironmentStringsA(row.pattern, expanded.data(), DWORD(expanded.size()));
-        // An unset variable stays as written: nothing to look at.
-        if (n == 0 || n > expanded.size() || std::strchr(expanded.data(), '%')) continue;
+        if (row.vendor == perUser && skipPerUserSource(row.pattern)) continue;
+        std::vector<wchar_t> expanded(kPathChars);
+        const DWORD n = ExpandEnvironmentStringsW(fromFileApiNarrow(row.pattern).c_str(), expanded.data(),
+                                                  DWORD(expanded.size()));
+        // An unset variable stays as written: nothing to look at. A profile
+        // the code page cannot hold is not looked at either (no look-alike).
+        std::string pattern;
+        if (n == 0 || n > expanded.size() || std::wcschr(expanded.data(), L'%') ||
+            !toFileApiNarrow(expanded.data(), pattern)) {
+            continue;
+        }
         std::vector<std::string> homes;
-        matchDirectories(expanded.data(), homes);
+        matchDirectories(pattern, homes);
         for (const std::string& home : homes) {
             if (fileExistsA(home + "\\bin\\java.exe") || fileExistsA(home + "\\jre\\bin\\java.exe")) {
                 addCandidate(candidates, row.vendor, home, row.pattern);

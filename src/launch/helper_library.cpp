@@ -6,6 +6,7 @@
 
 #include "base/config_store.h"
 #include "base/errors.h"
+#include "base/library_load.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "files/paths.h"
@@ -53,7 +54,7 @@ void loadHelperLibrary() {
     std::wstring path = resolvePathW(getConfigStringW(ConfigKey::install_dir, kInstallDirWideChars), false);
     if (!path.empty() && path.back() != L'\\') path += L'\\';
     path += kHelperLibrary;
-    HMODULE helper = LoadLibraryW(path.c_str());
+    HMODULE helper = loadLibraryBeside(path);
     logLine(L"helper dll %p %s", static_cast<void*>(helper), path.c_str());
     if (helper == nullptr) return;
     auto registerNatives = reinterpret_cast<JavaInterface::RegisterNativesFunction>(

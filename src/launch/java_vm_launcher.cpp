@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/limits.h"
@@ -116,10 +117,10 @@ std::vector<std::string> launcherProperties() {
     properties.push_back("-Dpluma.unextractedPosition=" + std::to_string(position));
     const std::string appId = getConfigString(ConfigKey::app_user_model_id);
     if (!appId.empty()) properties.push_back(cutTo("-Dpluma.appUserModelId=" + appId, kPropertyChars));
-    std::vector<char> path(kLibraryPathPropertyChars);
-    DWORD n = GetEnvironmentVariableA("PATH", path.data(), DWORD(path.size()));
-    properties.push_back(cutTo("-Djava.library.path=" + std::string(path.data(), n < path.size() ? n : 0),
-                               kLibraryPathPropertyChars));
+    // Only the entries the code page holds exactly: a best-fit one names a look-alike folder.
+    std::wstring path;
+    readEnvironmentW(L"PATH", path);
+    properties.push_back(cutTo("-Djava.library.path=" + exactNarrowList(path), kLibraryPathPropertyChars));
     // The console code page matters only in a plain Windows console; a set
     // MANPATH marks a Unix-like shell (MSYS, Cygwin), whose terminal has its own.
     if (GetEnvironmentVariableA("MANPATH", nullptr, 0) == 0) {

@@ -10,6 +10,7 @@
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/format.h"
+#include "base/library_load.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/text.h"
@@ -31,20 +32,20 @@ namespace {
 constexpr char kRuntimeJar[] = ".tarnwheel\\twlruntime.jar";
 constexpr size_t kClassPathVariableBytes = kPathChars;  // an "E" entry's variable is read up to this
 
-void cutPathList(std::string& text, size_t capacity) {
+template <typename String>
+void cutPathList(String& text, size_t capacity) {
     if (cutToCapacity(text, capacity)) logError(L"path list cut at %d characters", int(capacity - 1));
 }
 
-// False when the variable does not exist; a value longer than capacity - 1
+// False when the variable does not exist, or has no exact narrow form (a
+// best-fit form would name another folder); a value longer than capacity - 1
 // bytes is cut.
 bool readEnvironmentA(const std::string& name, std::string& value, size_t capacity) {
-    value.clear();
-    SetLastError(ERROR_SUCCESS);
-    DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-    if (needed == 0) return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    std::vector<char> buffer(needed);
-    DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), needed);
-    if (n < needed) value.assign(buffer.data(), n);
+    bool inexact = false;
+    if (!readEnvironmentExactA(name.c_str(), value, &inexact)) {
+        if (inexact) logError(L"%S has no exact narrow form", name.c_str());
+        return false;
+    }
     if (capacity > 0 && value.size() > capacity - 1) value.resize(capacity - 1);
     return true;
 }
@@ -254,13 +255,18 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
     std::vector<std::string> names;
     const std::string dot = !extension.empty() && extension[0] == '.' ? "" : ".";
     const std::string pattern = directory + "\\*" + dot + extension;
+    // Wide names with their exact narrow form (else the short one): the
+    // narrow call would best-fit a name into another file's.
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(longPathFormW(pattern).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         std::string name;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && toFileApiNarrow(entry.cFileName, name)) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
             names.push_back(name);
+        } else {
+            logError(L"%s has no exact narrow form", entry.cFileName);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
@@ -282,16 +288,23 @@ void prependNativeLibraryPath() {
     logLine(L"native lib dir is %S", dirs.c_str());
     expandVariablesA(dirs);
     std::string path = resolvePathListA(dirs, kNativePathBytes);
+    // PATH no longer serves the DLL search (restricted in every mode): the
+    // configured folders are added to it, so their libraries' imports resolve.
+    for (const std::string& dir : splitList(path)) {
+        if (!dir.empty()) addLibraryDirectory(fromFileApiNarrow(dir));
+    }
     if (!path.empty() && path.back() != ';') path += ';';
-    std::string current;
-    readEnvironmentA("PATH", current, 0);
-    path += current;
-    cutPathList(path, std::min(kNativePathBytes, kEnvironmentValueChars));
-    if (SetEnvironmentVariableA("PATH", path.c_str())) {
-        logLine(L"Setting PATH (native libs) %S", path.c_str());
+    // PATH itself stays wide: a narrow round trip would best-fit its other
+    // entries into look-alike folders.
+    std::wstring current;
+    readEnvironmentW(L"PATH", current);
+    std::wstring widePath = fromFileApiNarrow(path) + current;
+    cutPathList(widePath, std::min(kNativePathBytes, kEnvironmentValueChars));
+    if (SetEnvironmentVariableW(L"PATH", widePath.c_str())) {
+        logLine(L"Setting PATH (native libs) %s", widePath.c_str());
     } else {
-        logLine(L"Setting PATH (native libs) %S failed with error %d", path.c_str(), int(GetLastError()));
+        logLine(L"Setting PATH (native libs) %s failed with error %d", widePath.c_str(), int(GetLastError()));
     }
     // The C runtime keeps its own copy; later reads through it must agree.
-    _putenv(("PATH=" + path).c_str());
+    _wputenv((L"PATH=" + widePath).c_str());
 }

@@ -59,10 +59,14 @@ int startShowCommand = SW_SHOWDEFAULT;
 // Steps 6 to 14, from the DLL search to the end of main: on the main thread,
 // or on a service's own thread.
 void startApplication() {
-    // 6: DLLs only from the system folders, then two system libraries loaded
-    // by name (their results do not matter).
+    // 6: DLLs loaded by name only from the system folders and the folders
+    // the launcher adds (the runtime's bin, the native library folders), in
+    // every mode: the JVM loads its libraries with plain LoadLibrary, and
+    // their imports must not come from the application folder or the
+    // current directory. With the key, two system libraries loaded by name
+    // (their results do not matter).
+    restrictDllSearchPath();
     if (getConfigInt(ConfigKey::restrict_dll_search) != 0) {
-        restrictDllSearchPath();
         LoadLibraryW(L"davhlpr.dll");
         LoadLibraryW(L"fwbase.dll");
     }
@@ -94,16 +98,17 @@ void startApplication() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
-    // 1-3: special purposes, told by the raw narrow command line before any
-    // tokenizing (the texts still reach main as tokens).
-    const std::string raw = commandLine ? commandLine : "";
-    if (raw == "__twl_reboot") {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    // 1-3: special purposes, told by the raw command line before any
+    // tokenizing (the texts still reach main as tokens). The wide text, not
+    // the narrow one WinMain gets, which best-fits look-alike characters.
+    const std::wstring raw = textAfterProgramName(GetCommandLineW());
+    if (raw == L"__twl_reboot") {
         rebootSystem();
         return 0;
     }
-    if (startsWith(raw, "__twl_lang_restart")) languageRestart = true;
-    if (startsWith(raw, "-q_twl_internal")) disableDialogs();
+    if (startsWith(raw, L"__twl_lang_restart")) languageRestart = true;
+    if (startsWith(raw, L"-q_twl_internal")) disableDialogs();
 
     // 4-5: the arguments, then the data block and what it decides first.
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/errors.h"
+#include "base/library_load.h"
 #include "base/log.h"
 #include "base/process_state.h"
 #include "format/config_keys.h"
@@ -34,7 +36,8 @@ void closeSplash() { splashClose(); }
 void showSplash() {
     const std::string path = jvmHome + "\\bin\\splashscreen.dll";
     logLine(L"loading splashscreen dll from %S", path.c_str());
-    HMODULE library = LoadLibraryA(path.c_str());
+    // Its imports from its own folder (bin) and the system folder only.
+    HMODULE library = loadLibraryBeside(fromFileApiNarrow(path));
     if (library == nullptr) {
         logError(L"Could not load splashscreen.dll");
         return;

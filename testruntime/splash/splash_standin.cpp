@@ -37,6 +37,16 @@ std::string hex8(uint32_t value) {
 
 }  // namespace
 
+#ifdef SPLASH_STANDIN_DEPENDENT
+// Imported from bin\plmtestdep.dll, called while the library loads so that
+// the import stays: the library loads only where the loader takes that one.
+extern "C" __declspec(dllimport) int testjvmDependency();
+namespace {
+const int dependencyMark = testjvmDependency();
+}  // namespace
+extern "C" __declspec(dllexport) int splashDependencyMark() { return dependencyMark; }
+#endif
+
 extern "C" __declspec(dllexport) void SplashInit() { record("SplashInit"); }
 
 // Like the real library: 1 when there was an image to show, 0 otherwise.

@@ -80,7 +80,7 @@ protected:
         std::vector<std::string> log;
         std::string recorded;  // what the browser's stand-in received
     };
-    Outcome run(const std::string& address, int button, const char* appType = "1") {
+    Outcome run(const std::string& address, int button, const char* appType = "1", bool elevated = false) {
         InstallDir dir;
         dir.withRuntime = false;
         dir.config.set(ConfigKey::app_type, appType);
@@ -91,6 +91,7 @@ protected:
         ProcessOptions options = dir.options(L"");
         options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
         options.setEnv[L"PLUMA_TEST_URL_RECORD"] = record;
+        if (elevated) options.setEnv[L"PLUMA_ASSUME_ELEVATED"] = L"yes";
         RunningProcess process;
         if (!process.start(dir.exePath(), options)) return o;
         DialogWatcher watcher(process.processId(), button);
@@ -152,6 +153,21 @@ TEST_F(DownloadPage, OtherAddressesAreIgnoredAndLogged) {
             << address;
         EXPECT_EQ(o.recorded, "") << address;
     }
+}
+
+// An elevated launcher does not hand the address to the user's http
+// handler, which the user's unelevated programs can change: it shows it.
+TEST_F(DownloadPage, AnElevatedLauncherShowsTheAddress) {
+    REQUIRE_DISPLAY();
+    Outcome o = run("https://example.org/java", IDOK, "1", true);
+    EXPECT_EQ(o.result.exitCode, 83u);
+    ASSERT_EQ(o.dialogs.size(), 1u);
+    EXPECT_EQ(o.dialogs[0].buttons, std::vector<std::wstring>{L"OK"});
+    const std::wstring shown = noJvm_ + L"\n\nhttps://example.org/java\n\nLog: ";
+    EXPECT_EQ(o.dialogs[0].text.substr(0, shown.size()), shown);
+    EXPECT_TRUE(contains(o.log, "elevated: skipping the user's http handler"));
+    for (const std::string& line : o.log) EXPECT_NE(line.rfind("open download page", 0), 0u) << line;
+    EXPECT_EQ(o.recorded, "");
 }
 
 TEST_F(DownloadPage, WithoutAPageOrOnStandardErrorNothingIsAsked) {

@@ -61,6 +61,25 @@ TEST(Reporting, BlockErrorAfterTheMessagesHasTheirTitle) {
     }
 }
 
+TEST(Reporting, AFullwidthQuietTextLeavesDialogsOn) {
+    // "－ｑ＿ｔｗｌ＿ｉｎｔｅｒｎａｌ" best-fits to the quiet text in the narrow
+    // command line; the special arguments are matched on the wide one.
+    REQUIRE_DISPLAY();
+    InstallDir dir;
+    ASSERT_TRUE(dir.packRaw({}));
+    RunningProcess process;
+    ASSERT_TRUE(process.start(
+        dir.exePath(),
+        dir.options(L"\uFF0D\uFF51\uFF3F\uFF54\uFF57\uFF4C\uFF3F\uFF49\uFF4E\uFF54\uFF45\uFF52\uFF4E\uFF41\uFF4C")));
+    DialogWatcher watcher(process.processId(), IDOK);
+    ProcessResult r = process.wait(30000);
+    std::vector<SeenDialog> seen = watcher.stop();
+    EXPECT_EQ(r.exitCode, 1u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, L"Internal Error: readInt");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Reporting, BeforeTheMessagesTheDialogHasNoTitle) {
     REQUIRE_DISPLAY();
     InstallDir dir;

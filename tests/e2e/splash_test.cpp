@@ -196,9 +196,10 @@ struct SplashLaunch {
     }
     std::wstring transcriptPath() const { return dir.file(L"splash-transcript.txt"); }
     std::vector<std::string> transcript() const { return textLines(readText(transcriptPath())); }
-    ProcessResult run(bool hidden = false) {
+    ProcessResult run(bool hidden = false, const std::wstring& workingDirectory = L"") {
         EXPECT_TRUE(dir.pack());
         ProcessOptions options;
+        options.workingDirectory = workingDirectory;
         options.setEnv[L"PLUMA_LOG"] = L"yes";
         options.setEnv[L"PLUMA_SPLASH_TRANSCRIPT"] = transcriptPath();
         options.hidden = hidden;
@@ -240,6 +241,32 @@ TEST(SplashLaunch, ShownFromTheSelectedRuntimeBeforeTheJvmStarts) {
                line.compare(line.size() - size.size(), size.size(), size) == 0;
     }));
     EXPECT_TRUE(launch.javaGotSplashSettings());
+}
+
+TEST(SplashLaunch, TheSplashLibraryNeverTakesAPlantedImport) {
+    // A copy of the library it imports that refuses to load, where anyone
+    // may put one: had the loader taken it, the splash library would not load.
+    struct Case {
+        const char* name;
+        bool besideTheApplication;
+        bool inTheCurrentDirectory;
+    };
+    for (const Case& c : {Case{"beside the application", true, false},
+                          Case{"in the current directory", false, true}}) {
+        SplashLaunch launch("1", "1", L"dependent");
+        ASSERT_TRUE(CopyFileW((testBinDir() + L"jvm-dependency\\plmtestdep.dll").c_str(),
+                              launch.dir.file(L"jre\\bin\\plmtestdep.dll").c_str(), FALSE));
+        launch.dir.makeDir(L"docs");
+        if (c.besideTheApplication) ASSERT_TRUE(plantJvmDependency(launch.dir.path())) << c.name;
+        if (c.inTheCurrentDirectory) ASSERT_TRUE(plantJvmDependency(launch.dir.file(L"docs\\"))) << c.name;
+        ProcessResult r = launch.run(false, launch.dir.file(L"docs"));
+        EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
+        EXPECT_FALSE(launch.logHas("ERROR: Could not load splashscreen.dll")) << c.name;
+        const std::vector<std::string> seen = launch.transcript();
+        ASSERT_FALSE(seen.empty()) << c.name;
+        EXPECT_EQ(seen[0], "SplashInit") << c.name;
+        EXPECT_TRUE(launch.mainCalled()) << c.name;
+    }
 }
 
 TEST(SplashLaunch, NeitherSplashNorSettingsWithoutBothSwitchesOrWhenStartedHidden) {

@@ -66,6 +66,9 @@ bool allowedSids(const std::wstring& path, std::vector<std::string>& sids) {
 }
 
 const wchar_t kCyrillic[] = L"\u0412\u0440\u0435\u043c\u0435\u043d\u043d\u0430\u044f";
+// Code page 1252 lacks "ā" and best-fits it to "a".
+const wchar_t kBestFit[] = L"J\u0101n";
+const wchar_t kLookAlike[] = L"Jan";
 
 // One environment of the launched process and where both roots land. Paths
 // are relative to the install directory, "<short>x" is the short form of x.
@@ -136,6 +139,13 @@ TEST(TempRoot, BothRootsFollowTheSearchOrder) {
           {L"HOMEPATH", L"<path>" + cyrillic}},
          L"tmp-" + std::wstring(kCyrillic) + L"\\",
          L"<short>tmp-" + std::wstring(kCyrillic) + L"\\"},
+        // The narrow temporary path best-fits to another user's folder (Jān
+        // as Jan): never that one, but the short name of the real one.
+        {"a user name with a best-fit look-alike: narrow row 4, never the look-alike",
+         {kBestFit, kLookAlike},
+         {{L"TMP", kBestFit}, {L"TEMP", kBestFit}},
+         std::wstring(kBestFit) + L"\\",
+         L"<short>" + std::wstring(kBestFit) + L"\\"},
     };
     for (const RootCase& c : cases) {
         InstallDir dir;

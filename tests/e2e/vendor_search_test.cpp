@@ -31,7 +31,7 @@ protected:
         dir.withRuntime = false;
         dir.config.set(ConfigKey::jvm_search_sequence, "V");
         dir.config.set(ConfigKey::min_java_version, "1.8");
-        for (const wchar_t* folder : {L"pf", L"local", L"profile"}) dir.makeDir(folder);
+        for (const wchar_t* folder : {L"pf", L"local", L"profile", L"roaming"}) dir.makeDir(folder);
     }
     void TearDown() override { clearVendorKeys(); }
 
@@ -50,8 +50,12 @@ protected:
     bool started(const std::wstring& relative) {
         return (TestJvmHome{dir.file(relative + L"\\")}).transcript().indexOf("JNI_CreateJavaVM") >= 0;
     }
-    ProcessResult run() {
+    ProcessResult run(const std::wstring& plantedHome = L"", bool elevated = false) {
         ProcessOptions options;
+        // The launcher's hook for the elevated case: the emulator's tokens
+        // do not tell the two halves apart reliably.
+        if (elevated) options.setEnv[L"PLUMA_ASSUME_ELEVATED"] = L"yes";
+        if (!plantedHome.empty()) options.setEnv[L"PLANTED_HOME"] = plantedHome;
         options.setEnv[L"TARNWHEEL_LOG"] = L"yes";
         // A 64-bit process under Wine takes ProgramFiles from ProgramW6432.
         options.setEnv[L"ProgramFiles"] = dir.file(L"pf");
@@ -60,9 +64,9 @@ protected:
         options.setEnv[L"USERPROFILE"] = dir.file(L"profile");
         return dir.run(L"", options);
     }
-    std::vector<std::string> trials() {
+    std::vector<std::string> trials(int log = 1) {
         std::vector<std::string> out;
-        for (const std::string& line : dir.logLines()) {
+        for (const std::string& line : dir.logLines(log)) {
             if (line.rfind("Trying candidate ", 0) == 0) out.push_back(line);
         }
         return out;
@@ -82,6 +86,46 @@ TEST_F(VendorSearch, OnlyAVendorInstallerRecord) {
     EXPECT_EQ(runsOf(L"Temurin\\jdk-21.0.5.11-hotspot"), 0u);
     EXPECT_EQ(trials(), (std::vector<std::string>{"Trying candidate 1 of 1: " + lower(narrow(home)) +
                                                   "\\bin\\java.exe 21.0.5"}));
+}
+
+// The review's case: a machine runtime, and two newer ones that the user's
+// unelevated programs could plant, one also named by an environment
+// variable. An elevated launcher takes the machine's; an unelevated one the
+// variable's first.
+TEST_F(VendorSearch, AnElevatedLauncherIgnoresPerUserRuntimes) {
+    dir.config.set(ConfigKey::jvm_search_sequence, "EPLANTED_HOME;V");
+    const std::wstring machine = runtime(L"pf\\Eclipse Adoptium\\jdk-17.0.9", "17.0.9");
+    const std::wstring hkcu = runtime(L"roaming\\hkcu-planted", "98");
+    runtime(L"local\\Programs\\notjava", "99");
+    ASSERT_TRUE(writeVendorKey(HKEY_CURRENT_USER, "SOFTWARE\\Eclipse Adoptium\\JDK\\98.0.0.0\\hotspot\\MSI", "Path",
+                               narrow(hkcu)));
+    struct Case {
+        const char* name;
+        bool elevated;
+        const wchar_t* started;
+    };
+    int log = 0;
+    for (const Case& c : {Case{"elevated", true, L"pf\\Eclipse Adoptium\\jdk-17.0.9"},
+                          Case{"unelevated", false, L"roaming\\hkcu-planted"}}) {
+        for (const wchar_t* home : {L"pf\\Eclipse Adoptium\\jdk-17.0.9", L"roaming\\hkcu-planted",
+                                    L"local\\Programs\\notjava"}) {
+            DeleteFileW((TestJvmHome{dir.file(std::wstring(home) + L"\\")}).transcriptPath().c_str());
+        }
+        ASSERT_TRUE(dir.pack());
+        ProcessResult r = run(hkcu, c.elevated);
+        ++log;
+        EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
+        EXPECT_TRUE(started(c.started)) << c.name;
+        const std::vector<std::string> lines = dir.logLines(log);
+        for (const char* skipped : {"elevated: skipping PLANTED_HOME", "elevated: skipping the vendors' HKCU keys",
+                                    "elevated: skipping %LOCALAPPDATA%\\Programs\\*"}) {
+            EXPECT_EQ(contains(lines, skipped), c.elevated) << c.name << ": " << skipped;
+        }
+        if (c.elevated) {
+            EXPECT_EQ(trials(log), (std::vector<std::string>{"Trying candidate 1 of 1: " + lower(narrow(machine)) +
+                                                             "\\bin\\java.exe 17.0.9"}));
+        }
+    }
 }
 
 TEST_F(VendorSearch, OnlyAnUnzippedJdk) {

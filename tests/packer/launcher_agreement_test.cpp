@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "files/variable_expansion.h"
 #include "format/config_keys.h"
+#include "jvm/download_address.h"
 #include "launch/vm_args_text.h"
 #include "plmpack/plmpack.h"
 
@@ -105,6 +106,39 @@ class_path = ["acme.jar", 'lib\util.jar', { env = "ACME_PLUGINS", optional = tru
                                                                       {"S1", "ext"},
                                                                       {"S0", "opt"},
                                                                       {"S1", "."}}));
+}
+
+// One rule for the download address: the packer refuses exactly what the
+// launcher would ignore (it reads the block's bytes one by one).
+TEST(LauncherAgreement, DownloadAddressesThePackerTakesAreTheOnesTheLauncherOpens) {
+    const std::vector<std::string> addresses = {
+        "https://adoptium.net/", "http://example.org/java?lang=en&os=win64", "https://xn--bcher-kva.example/java",
+        "https://example.org/it's", "https://b\xc3\xbc" "cher.example/java", "https://example.org/\xe2\x82\xac",
+        "https://example.org/\xc2\x85", "https://example.org/\"x", "https://example.org/a\tb",
+        "https://example.org/\x7f", "ftp://example.org/", "https:///x", "https://example.org/a b"};
+    for (const std::string& address : addresses) {
+        plmpack::LauncherConfig c;
+        std::string error;
+        std::string escaped;
+        for (char ch : address) {
+            if (ch == '"' || ch == '\\') escaped += '\\';
+            if (ch == '\t') {
+                escaped += "\\t";
+                continue;
+            }
+            if (ch == '\x7f') {
+                escaped += "\\u007F";
+                continue;
+            }
+            escaped += ch;
+        }
+        const bool packed = plmpack::configFromToml("[application]\nmain_class = \"a.B\"\nclass_path = [\"a.jar\"]\n"
+                                                    "[java]\ndownload_url = \"" + escaped + "\"\n",
+                                                    "", c, error);
+        std::wstring bytes;
+        for (unsigned char ch : address) bytes.push_back(wchar_t(ch));
+        EXPECT_EQ(packed, isDownloadAddress(bytes)) << address << ": " << error;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // goes in the image, icons, the version block and the manifest.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
 
@@ -259,6 +261,72 @@ TEST(WriteResources, RefusesHeadersWithoutRoomForASection) {
     std::vector<uint8_t> notPe(0x400, 0);
     EXPECT_FALSE(plmpack::writeResources(notPe, mixedResources(), exe, error));
     EXPECT_NE(error.find("MZ"), std::string::npos) << error;
+}
+
+// The review's stub: its PE header far behind a section whose raw data
+// starts at offset 0, inside the 512 bytes the headers claim. Read, it has a
+// resource directory with nothing in it (the DOS header's zeros).
+std::vector<uint8_t> stubWithHeadersBehindItsSection() {
+    const uint32_t peOffset = 16384;
+    std::vector<uint8_t> pe(peOffset + 24 + 0xF0 + 40, 0);
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    testsupport::put32(pe, 60, peOffset);
+    pe[peOffset] = 'P';
+    pe[peOffset + 1] = 'E';
+    testsupport::put16(pe, peOffset + 4, 0x8664);
+    testsupport::put16(pe, peOffset + 6, 1);
+    testsupport::put16(pe, peOffset + 20, 0xF0);
+    const uint32_t optional = peOffset + 24;
+    testsupport::put16(pe, optional, 0x20B);
+    testsupport::put32(pe, optional + 32, 0x1000);
+    testsupport::put32(pe, optional + 36, 0x200);
+    testsupport::put32(pe, optional + 56, 0x2000);
+    testsupport::put32(pe, optional + 60, 512);  // size of headers
+    testsupport::put32(pe, optional + 108, 16);
+    testsupport::put32(pe, optional + 112 + 8 * 2, 0x1000);  // the resource directory
+    testsupport::put32(pe, optional + 112 + 8 * 2 + 4, 16);
+    const uint32_t entry = optional + 0xF0;
+    std::memcpy(&pe[entry], ".rsrc", 5);
+    testsupport::put32(pe, entry + 8, 512);
+    testsupport::put32(pe, entry + 12, 0x1000);
+    testsupport::put32(pe, entry + 16, 512);
+    testsupport::put32(pe, entry + 20, 0);
+    testsupport::put32(pe, entry + 36, 0x40000040);
+    return pe;
+}
+
+// Header fields are written where the headers claim to be; a stub whose
+// layout puts them outside what is kept of it is refused, not written past.
+TEST(WriteResources, RefusesAStubWhoseHeadersDoNotLieInFrontOfItsSections) {
+    std::vector<uint8_t> insideHeaders = imageWithResources({{".text", 0x100, 0x200}, {".rsrc", 0, 0}}, 1, {});
+    const Section rsrc = sections(insideHeaders)[1];
+    testsupport::put32(insideHeaders, testsupport::imageSectionTable + 40 + 20, 12);
+    testsupport::setDirectory(insideHeaders, 2, rsrc.virtualAddress, 16);
+    std::vector<uint8_t> overlapping = makeImage({{".text", 0x100, 0x200}, {".data", 0x10, 0x200}});
+    testsupport::put32(overlapping, testsupport::imageSectionTable + 16, 0x400);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stub;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the PE header behind the section", stubWithHeadersBehindItsSection(), "past the headers (512 bytes)"},
+        {"the resource section inside the headers", insideHeaders, "starts at offset 12, inside the headers"},
+        {"two sections over the same bytes", overlapping, "overlap in the file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::vector<uint8_t> exe = {1};
+        EXPECT_FALSE(plmpack::writeResources(c.stub, mixedResources(), exe, error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(exe, std::vector<uint8_t>{1}) << c.name;
+    }
+    // The review's stub reads as having no resources, which is how a build got to the writer.
+    std::vector<Resource> none;
+    std::string error;
+    EXPECT_TRUE(plmpack::readResources(stubWithHeadersBehindItsSection(), none, error)) << error;
+    EXPECT_TRUE(none.empty());
 }
 
 // Tables may point at one shared subtable: 300 type entries that each lead

@@ -42,6 +42,11 @@ for digest in sha256 sha1; do
     cert=$(field dump '# signature: certificate table of [0-9]* bytes at offset ')
     cert_size=$(field dump '# signature: certificate table of ')
     [ -n "$block" ] && [ -n "$files_end" ] && [ -n "$cert" ] || { echo "$digest: dump lacks the layout:"; cat dump; exit 1; }
+    # A byte of a text inside the block (the main class, stored as UTF-8),
+    # wherever the default messages put it: a length field there would fail
+    # as a damaged block instead.
+    main_class=$(grep -boa 'com.example.Main' signed.exe | head -1 | cut -d: -f1)
+    [ -n "$main_class" ] && [ "$main_class" -gt "$block" ] || { echo "$digest: main class not in the block"; exit 1; }
     # The signature's DER length, from its header (30 82 HI LO).
     der=$((4 + $(byte signed.exe $((cert + 10))) * 256 + $(byte signed.exe $((cert + 11)))))
     digest_changed="the image digest ($name) does not match the one in the signature: the file was changed after signing"
@@ -68,7 +73,7 @@ code section|$((0x500))|$digest_changed
 resource section|$((0xE00))|$digest_changed
 last section|$((0x1210))|$digest_changed
 data block magic|$block|no launcher data block (magic number missing)
-data block contents|$((block + block_size / 2))|$digest_changed
+data block contents|$((main_class + 4))|$digest_changed
 data block end|$((block + block_size - 1))|data block has an impossible language set count
 included file length|$((block + block_size))|$digest_changed
 included file, first byte|$((files_end - file_size))|$digest_changed
@@ -80,5 +85,40 @@ signature, last byte|$((cert + 8 + der - 1))|the signature does not match the di
 certificate padding|$((cert + cert_size - 1))|bytes follow its signature inside the certificate table
 TABLE
 done
+
+# Who signed: two throwaway certificates. verify names the signer and pins it.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key-b.pem -out cert-b.pem -days 2 \
+    -subj "/O=Other Party/CN=someone else, throwaway" >/dev/null 2>&1 || { echo "openssl req (B) failed"; exit 1; }
+thumb() { openssl x509 -in "$1" -outform DER | openssl dgst -sha256 | sed 's/.*= *//'; }
+thumb_a=$(thumb cert.pem)
+thumb_b=$(thumb cert-b.pem)
+rm -f a.exe b.exe
+osslsigncode sign -certs cert.pem -key key.pem -h sha256 -in app.exe -out a.exe >/dev/null &&
+    osslsigncode sign -certs cert-b.pem -key key-b.pem -h sha256 -in app.exe -out b.exe >/dev/null ||
+    { echo "osslsigncode sign failed"; exit 1; }
+upper_a=$(echo "$thumb_a" | tr a-f A-F | sed 's/../&:/g; s/:$//')
+# What: file: options: exit code: a text that standard output or error must hold.
+while IFS='|' read -r what file options code text; do
+    [ -n "$what" ] || continue
+    # shellcheck disable=SC2086
+    $plmpack verify $file $options >out 2>err
+    rc=$?
+    if [ "$rc" -ne "$code" ] || ! cat out err | grep -qF -- "$text"; then
+        echo "signer, $what: exit $rc, expected $code with '$text':"; cat out err; fail=1
+    fi
+done <<SIGNERS
+subject|a.exe||0|  signer: CN=pluma test signer, throwaway
+issuer|a.exe||0|  issuer: CN=pluma test signer, throwaway
+thumbprint|a.exe||0|  certificate SHA-256: $thumb_a
+another signer|b.exe||0|  signer: O=Other Party, CN=someone else, throwaway
+another thumbprint|b.exe||0|  certificate SHA-256: $thumb_b
+the pinned signer|a.exe|--signer-sha256 $thumb_a|0|signed: the SHA-256 image digest matches
+the pinned signer as tools print it|a.exe|--signer-sha256 $upper_a|0|signed: the SHA-256 image digest matches
+another signer than the pinned one|b.exe|--signer-sha256 $thumb_a|1|plmpack: b.exe: signed by O=Other Party, CN=someone else, throwaway (certificate SHA-256 $thumb_b), not by the certificate with SHA-256 $thumb_a
+not signed|app.exe||0|not signed
+not signed, a signature required|app.exe|--require-signature|1|plmpack: app.exe: not signed, but a signature is required
+not signed, a signer pinned|app.exe|--signer-sha256 $thumb_a|1|plmpack: app.exe: not signed, but a signature is required
+signed, a signature required|a.exe|--require-signature|0|signed: the SHA-256 image digest matches
+SIGNERS
 [ "$fail" -eq 0 ] && echo "signature table: ok"
 exit "$fail"

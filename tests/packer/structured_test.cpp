@@ -123,6 +123,8 @@ TEST(Structured, MistakesAreRefusedWithTheFix) {
         {"[java]\nmin_version = \"17\"\nmax_version = \"11\"", "line 3: the maximum Java version 11 is below the minimum 17"},
         {"[java]\ndownload_url = \"ftp://example.com/\"", "must be an http:// or https:// address"},
         {"[config]\ndownload_url = \"file:///C:/java.html\"", "must be an http:// or https:// address"},
+        {"[java]\ndownload_url = \"https://b\xc3\xbc" "cher.example/java\"", "must be ASCII: write a host with other letters in punycode"},
+        {"[java]\ndownload_url = \"https://example.org/\\\"x\"", "must not hold blanks, control characters or '\"'"},
         {"[application]\nmain_class = \"com/acme/Main\"", "not a Java class name: write the class's full name with dots, such as \"com.acme.Main\" (here \"com.acme.Main\")"},
         {"[config]\nmain_class = \"Main.class\"", "(here \"Main\")"},
         // The block's encodings do not show through.

@@ -11,6 +11,13 @@ using plmpack::u16;
 
 namespace {
 
+// The launcher's default messages, counted from their table so that a new
+// message needs no change here.
+#define PLMPACK_TEST_COUNT_MESSAGE(name, id, text) +1
+constexpr size_t kDefaultMessageCount = 0 LAUNCHER_MESSAGES(PLMPACK_TEST_COUNT_MESSAGE);
+#undef PLMPACK_TEST_COUNT_MESSAGE
+
+
 LauncherConfig parse(const std::string& toml, const std::string& baseDir = "") {
     LauncherConfig c;
     std::string error;
@@ -80,7 +87,7 @@ TEST(ConfigFromToml, StoresEveryKindOfValue) {
     EXPECT_EQ(c.entries, expected);
 
     // Every default message plus the extra one, sorted by id.
-    ASSERT_EQ(c.messages.size(), 29u);
+    ASSERT_EQ(c.messages.size(), kDefaultMessageCount + 1);
     EXPECT_EQ(c.messages.front(), std::make_pair(1000, std::u16string(u"Fehler \u2713 \U0001F600")));
     EXPECT_EQ(*c.message(MessageId::ok), u"Ok");
     EXPECT_EQ(c.messages.back(), std::make_pair(1099, std::u16string(u"extra message")));
@@ -149,7 +156,7 @@ TEST(ConfigFromToml, ErrorsCarryTheLineNumber) {
 TEST(ConfigFromToml, DefaultMessagesCanBeSwitchedOff) {
     const LauncherConfig all = parse("");
     EXPECT_TRUE(all.entries.empty());
-    ASSERT_EQ(all.messages.size(), 28u);
+    ASSERT_EQ(all.messages.size(), kDefaultMessageCount);
     EXPECT_EQ(all.messages[0], std::make_pair(1000, std::u16string(u"Error")));
     EXPECT_EQ(all.messages[20].first, 1020);
     EXPECT_EQ(all.messages[21].first, 1021);

@@ -71,6 +71,30 @@ std::string readPipe(HANDLE pipe) {
     return text;
 }
 
+// The limited twin of the test's own token when that is the elevated half
+// of a split pair (the emulator gives every process such a token), so that
+// the child runs as Windows starts a program for an administrator who did
+// not confirm an elevation; null otherwise.
+HANDLE limitedToken() {
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return nullptr;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    TOKEN_LINKED_TOKEN linked = {};
+    HANDLE primary = nullptr;
+    if (GetTokenInformation(own, TokenElevationType, &type, sizeof type, &size) &&
+        type == TokenElevationTypeFull &&
+        GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) {
+        if (!DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                              &primary)) {
+            primary = nullptr;
+        }
+        CloseHandle(linked.LinkedToken);
+    }
+    CloseHandle(own);
+    return primary;
+}
+
 }  // namespace
 
 RunningProcess::~RunningProcess() {
@@ -122,9 +146,13 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
     DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.newConsole ? CREATE_NEW_CONSOLE : 0) |
                   (options.detached ? DETACHED_PROCESS : 0);
     PROCESS_INFORMATION info = {};
-    BOOL ok = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags, &env[0],
-                             options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
-                             &info);
+    HANDLE limited = limitedToken();
+    const wchar_t* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    BOOL ok = limited ? CreateProcessAsUserW(limited, exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags,
+                                             &env[0], directory, &startup, &info)
+                      : CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags, &env[0], directory,
+                                       &startup, &info);
+    if (limited) CloseHandle(limited);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     nul = INVALID_HANDLE_VALUE;
     // Only the child holds the pipe's writing end, so the pipe ends with it.

@@ -65,4 +65,18 @@ TEST(LogOption, OnlyTheFirstArgumentCounts) {
     EXPECT_FALSE(takeLogOption(alone));
 }
 
+TEST(TextAfterProgramName, AsTheStartUpCodeCutsIt) {
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"C:\\app\\app.exe __twl_reboot", L"__twl_reboot"},
+        {L"\"C:\\Program Files\\app.exe\"  -q_twl_internal x", L"-q_twl_internal x"},
+        {L"\"C:\\odd\"name.exe\tnext", L"next"},  // quotes toggle inside the name; a tab ends it
+        {L"app.exe", L""},
+        {L"app.exe   ", L""},
+        {L"", L""},
+        // A fullwidth text stays what it is, so it is not taken for the special argument.
+        {L"app.exe \uFF3F\uFF3Ftwl_reboot", L"\uFF3F\uFF3Ftwl_reboot"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textAfterProgramName(c.first), c.second) << ::testing::PrintToString(c.first);
+}
+
 }  // namespace

@@ -16,7 +16,11 @@ TEST(DownloadAddress, OnlyPlainHttpAndHttpsAddresses) {
         {L"https://example.org/java", true},
         {L"http://example.org", true},
         {L"HTTPS://Example.org/Java?x=1&y=%22", true},
-        {L"https://example.org/caf\u00e9", true},
+        {L"https://xn--bcher-kva.example/java", true},
+        // ASCII only: in either form a character outside it names something else.
+        {L"https://example.org/caf\u00e9", false},
+        {L"https://b\u00fccher.example/java", false},
+        {L"https://b\u00c3\u00bccher.example/java", false},  // its UTF-8 bytes widened one by one
         {L"", false},
         {L"https://", false},
         {L"https:///path", false},
@@ -33,6 +37,8 @@ TEST(DownloadAddress, OnlyPlainHttpAndHttpsAddresses) {
         {std::wstring(L"https://example.org/\0x", 22), false},
         {L"https://example.org/\x7f", false},
         {L"https://example.org/\x85", false},
+        {L"https://example.org/\x9f", false},
+        {L"https://example.org/\u2028", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isDownloadAddress(c.address), c.accepted) << std::string(c.address.begin(), c.address.end());

@@ -91,4 +91,22 @@ TEST(InstanceText, MarkerIsRecognisedOnlyWhole) {
     EXPECT_TRUE(isEmptyCommandLineMarker(units, sizeof units / sizeof units[0]));
 }
 
+TEST(MailslotLabel, NoLowerThanTheWriterUpToMedium) {
+    struct Case {
+        unsigned long object, caller;
+        bool accepted;
+    } cases[] = {
+        {kIntegrityMedium, kIntegrityMedium, true},
+        {kIntegrityLow, kIntegrityMedium, false},  // a sandboxed process of the same user made it
+        {kIntegrityMedium, 0x3000, true},         // an elevated writer: the instance's object has no higher label
+        {kIntegrityLow, 0x3000, false},
+        {kIntegrityLow, kIntegrityLow, true},      // a low writer reaches a low instance
+        {0, kIntegrityLow, false},                 // untrusted
+        {0x3000, kIntegrityMedium, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mailslotLabelAcceptable(c.object, c.caller), c.accepted) << c.object << " " << c.caller;
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/scoped_handle.h"
+#include "base/user_security.h"
 #include "instance/single_instance.h"
 #include "log_capture.h"
 #include "support/install_dir.h"
@@ -132,6 +133,30 @@ TEST(NotificationMailslot, AMailslotOfAnotherOwnerIsRefused) {
     ASSERT_TRUE(squatted.valid());
     ASSERT_EQ(ownerOf(squatted.get()), "S-1-5-18");
     EXPECT_FALSE(mailslotOwnedByCurrentUser(squatted.get()));
+}
+
+// The same user at a lower integrity level could create the name first: its
+// mailslot carries its label (low), below this process's level.
+TEST(NotificationMailslot, AMailslotOfALowerIntegrityLevelIsRefused) {
+    struct Case {
+        const wchar_t* label;  // SDDL of the mandatory label; empty: none
+        bool accepted;
+    };
+    for (const Case& c : {Case{L"", true}, Case{L"S:(ML;;NW;;;ME)", true}, Case{L"S:(ML;;NW;;;LW)", false}}) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const std::wstring sddl = L"O:" + widen(currentUserSidText()) + L"D:(A;;GA;;;WD)" + c.label;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         nullptr));
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+        const std::wstring name = L"\\\\.\\mailslot\\plm_label_" + std::to_wstring(GetCurrentProcessId());
+        ScopedHandle squatted(CreateMailslotW(name.c_str(), 65536, MAILSLOT_WAIT_FOREVER, &attributes));
+        LocalFree(descriptor);
+        ASSERT_TRUE(squatted.valid()) << narrow(c.label);
+        unsigned long level = 0;
+        ASSERT_TRUE(objectIntegrityLevel(squatted.get(), level)) << narrow(c.label);
+        if (!c.accepted && level != 0x1000) GTEST_SKIP() << "the emulator keeps no mandatory label on a mailslot";
+        EXPECT_EQ(mailslotOwnedByCurrentUser(squatted.get()), c.accepted) << narrow(c.label);
+    }
 }
 
 }  // namespace

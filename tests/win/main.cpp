@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/elevation.h"
 #include "base/log.h"
 #include "files/temp_dir.h"
 #include "support/install_dir.h"
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
     setLogDirectorySource([] { return getTempRootW(false); });
     createLogRequested = true;
     logLine(L"in-process tests");
+    // The emulator gives this process an elevated token; the tests that are
+    // about elevation set the check themselves.
+    setElevationCheck([] { return false; });
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,9 @@
 // roots and their folders, one candidate per home, the JDK rule, the version
 // from the release file before any java.exe run, and the order of trial.
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "format/config_keys.h"
+#include "jvm/jvm_search.h"
 #include "jvm/vendor_jvm.h"
 #include "jvm/version_cache.h"
 #include "jvm_test_support.h"
@@ -40,7 +42,7 @@ protected:
     void SetUp() override {
         JvmTest::SetUp();
         clearVendorKeys();
-        for (const wchar_t* folder : {L"pf", L"local", L"profile"}) dir.makeDir(folder);
+        for (const wchar_t* folder : {L"pf", L"local", L"profile", L"roaming"}) dir.makeDir(folder);
     }
     void TearDown() override {
         clearVendorKeys();
@@ -212,6 +214,42 @@ TEST_F(VendorJvm, CachedVersionComesBeforeTheReleaseFile) {
     EXPECT_EQ(passed[0]->version, "17.0.9");
     EXPECT_TRUE(contains(log.lines(), "got version from registry 17.0.9"));
     EXPECT_EQ(runsOf(L"pf\\Zulu\\zulu-17"), 0u);
+}
+
+// An elevated launcher shares the user's HKCU, profile and environment with
+// the user's unelevated programs: none of them may choose its runtime.
+TEST_F(VendorJvm, AnElevatedProcessSkipsThePerUserSources) {
+    const std::string machine = home(L"pf\\Java\\jdk-17.0.9", "17.0.9", releaseFile("17.0.9").c_str());
+    const std::string hkcu = home(L"roaming\\hkcu-planted", "98", releaseFile("98").c_str());
+    const std::string programs = home(L"local\\Programs\\notjava", "99", releaseFile("99").c_str());
+    const std::string jdks = home(L"profile\\.jdks\\planted", "97", releaseFile("97").c_str());
+    key(HKEY_CURRENT_USER, "SOFTWARE\\Eclipse Adoptium\\JDK\\98.0.0.0\\hotspot\\MSI", "Path", hkcu);
+    ScopedVariable javaHome{"PLUMA_JAVA_HOME", dir.file(L"roaming\\hkcu-planted")};
+    struct Case {
+        const char* name;
+        bool elevated;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"not elevated: newest first", false, {programs, hkcu, jdks, machine}},
+        {"elevated: the machine's only", true, {machine}},
+    };
+    for (const Case& c : cases) {
+        setElevationCheck(c.elevated ? [] { return true; } : [] { return false; });
+        LogCapture log;
+        EXPECT_EQ(found("1.8", ""), c.found) << c.name;
+        std::string path;
+        std::string version;
+        EXPECT_EQ(checkEnvironmentVariable(path, version, "PLUMA_JAVA_HOME", versionOf("1.8"), versionOf("")),
+                  !c.elevated)
+            << c.name;
+        for (const char* skipped : {"elevated: skipping the vendors' HKCU keys",
+                                    "elevated: skipping %LOCALAPPDATA%\\Programs\\*",
+                                    "elevated: skipping %USERPROFILE%\\.jdks\\*", "elevated: skipping PLUMA_JAVA_HOME"}) {
+            EXPECT_EQ(contains(log.lines(), skipped), c.elevated) << c.name << ": " << skipped;
+        }
+    }
+    setElevationCheck([] { return false; });  // as main set it
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ bool inspectExecutable(const std::vector<uint8_t>& exe, Inspection& out, std::st
 // What verifyInspection found out about a signature.
 struct SignatureCheck {
     std::string digestAlgorithm;  // "SHA-256", "SHA-1", ...; empty: the file is not signed
+    // Who signed, one entry per signature in the certificate table: the
+    // certificate's subject and issuer ("C=DE, O=Acme, CN=Acme") and the
+    // lower-case hex SHA-256 digest of the certificate (its thumbprint).
+    struct Signer {
+        std::string subject, issuer, sha256;
+    };
+    std::vector<Signer> signers;
 };
 
 // The checks of `plmpack verify` beyond inspectExecutable: included names the

@@ -326,11 +326,27 @@ bool checkDownloadUrl(const std::string& url, std::string& error) {
     if (lower.rfind("https://", 0) == 0) host = 8;
     if (lower.rfind("http://", 0) == 0) host = 7;
     bool ok = host != 0 && url.size() > host && url[host] != '/';
-    for (unsigned char c : url) ok = ok && c > 0x20 && c != 0x7F;
-    if (ok) return true;
-    error = "download address '" + url + "' must be an http:// or https:// address without "
-            "blanks, such as \"https://adoptium.net/\"";
-    return false;
+    if (!ok) {
+        error = "download address '" + url + "' must be an http:// or https:// address without "
+                "blanks, such as \"https://adoptium.net/\"";
+        return false;
+    }
+    // The launcher's own rule: printable ASCII without blanks and double
+    // quotes. A host outside ASCII is written in punycode, the rest of the
+    // address percent-encoded, so that no one reads it as another host.
+    for (unsigned char c : url) {
+        if (c >= 0x80) {
+            error = "download address '" + url + "' must be ASCII: write a host with other letters in "
+                    "punycode (such as \"https://xn--bcher-kva.example/\") and "
+                    "percent-encode the rest";
+            return false;
+        }
+        if (c <= 0x20 || c == 0x7F || c == '"') {
+            error = "download address '" + url + "' must not hold blanks, control characters or '\"'";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string nearestName(const std::string& name, const std::vector<std::string>& known) {

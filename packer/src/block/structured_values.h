@@ -77,7 +77,8 @@ std::string describeVersionRange(const std::string& min, const std::string& max)
 
 // A dotted Java class name ("com.acme.Main", nested classes with '$').
 bool checkMainClass(const std::string& name, std::string& error);
-// Only http:// and https:// addresses may be opened by the launcher.
+// Only http:// and https:// addresses in printable ASCII, without blanks and
+// double quotes, may be opened by the launcher (its isDownloadAddress).
 bool checkDownloadUrl(const std::string& url, std::string& error);
 
 // [application] environment, as the block carries it: one "NAME=value" a

@@ -26,6 +26,19 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// A thumbprint as the user wrote it (any case, with colons or blanks, as
+// tools print it) in the form verify prints; empty when it is no SHA-256 hex.
+std::string thumbprintText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ':' || c == ' ') continue;
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+        out += c;
+    }
+    return out.size() == 64 ? out : "";
+}
+
 // The folder of this program: the stubs and runtime/ lie beside it in dist/.
 std::string packerDir() {
     std::error_code ec;
@@ -69,6 +82,12 @@ int run(int argc, char** argv) {
     CLI::App* verify = app.add_subcommand(
         "verify", "Check that the data block and the included files are complete (and the signature, if any)");
     verify->add_option("exe", exePath, "Built launcher executable")->required();
+    bool requireSignature = false;
+    std::string signerSha256;
+    verify->add_flag("--require-signature", requireSignature, "Fail for a file that is not signed");
+    verify->add_option("--signer-sha256", signerSha256,
+                       "Fail unless a signature's certificate has this SHA-256 thumbprint (hex; colons and "
+                       "blanks are ignored)");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -98,10 +117,26 @@ int run(int argc, char** argv) {
             l.signature ? "signed: the " + signature.digestAlgorithm +
                               " image digest matches the signature (whether its certificate is trusted is not checked)"
                         : "not signed";
+        if (!l.signature && (requireSignature || !signerSha256.empty()))
+            return fail(exePath + ": not signed, but a signature is required");
+        if (!signerSha256.empty()) {
+            const std::string wanted = thumbprintText(signerSha256);
+            bool found = false;
+            for (const auto& s : signature.signers) found = found || (!wanted.empty() && s.sha256 == wanted);
+            if (!found) {
+                const auto& first = signature.signers.front();
+                return fail(exePath + ": signed by " + first.subject + " (certificate SHA-256 " + first.sha256 +
+                            "), not by the certificate with SHA-256 " + (wanted.empty() ? signerSha256 : wanted));
+            }
+        }
         std::printf("%s: ok: data block of %llu bytes at offset %lu, %zu included files ending at %llu, %s\n",
                     exePath.c_str(), static_cast<unsigned long long>(l.blockSize),
                     static_cast<unsigned long>(l.blockOffset), inspection.config.includedFiles.size(),
                     static_cast<unsigned long long>(l.includedFilesEnd), signedText.c_str());
+        for (const auto& s : signature.signers) {
+            std::printf("  signer: %s\n  issuer: %s\n  certificate SHA-256: %s\n", s.subject.c_str(),
+                        s.issuer.c_str(), s.sha256.c_str());
+        }
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     if (!extractDir.empty() && !plmpack::extractIncludedFiles(inspection.config, extractDir, error))

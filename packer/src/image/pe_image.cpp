@@ -129,6 +129,39 @@ bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error)
     return true;
 }
 
+bool checkWritableLayout(const PeImage& pe, std::string& error) {
+    // The layout the writers rely on: the section table inside the headers,
+    // every section's raw data behind them and apart from the others'. A
+    // stub without it would have its header fields written past the
+    // rewritten image. (The readers take any layout and check each range.)
+    const uint64_t tableEnd =
+        pe.sections.empty() ? 0 : pe.sections.back().headerOffset + 40;
+    if (tableEnd > pe.sizeOfHeaders) {
+        error = "section table ends at offset " + std::to_string(tableEnd) + ", past the headers (" +
+                std::to_string(pe.sizeOfHeaders) + " bytes)";
+        return false;
+    }
+    std::vector<const SectionHeader*> byRaw;
+    for (const SectionHeader& s : pe.sections) {
+        if (s.rawSize == 0) continue;
+        if (s.rawPointer < pe.sizeOfHeaders) {
+            error = "section '" + s.name + "' starts at offset " + std::to_string(s.rawPointer) +
+                    ", inside the headers (" + std::to_string(pe.sizeOfHeaders) + " bytes)";
+            return false;
+        }
+        byRaw.push_back(&s);
+    }
+    std::sort(byRaw.begin(), byRaw.end(),
+              [](const SectionHeader* a, const SectionHeader* b) { return a->rawPointer < b->rawPointer; });
+    for (size_t i = 1; i < byRaw.size(); ++i) {
+        if (uint64_t(byRaw[i - 1]->rawPointer) + byRaw[i - 1]->rawSize > byRaw[i]->rawPointer) {
+            error = "sections '" + byRaw[i - 1]->name + "' and '" + byRaw[i]->name + "' overlap in the file";
+            return false;
+        }
+    }
+    return true;
+}
+
 uint32_t peChecksum(const std::vector<uint8_t>& file, size_t checksumOffset) {
     const size_t n = file.size();
     auto byteAt = [&](size_t i) -> uint32_t {

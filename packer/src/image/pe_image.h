@@ -53,6 +53,11 @@ struct PeImage {
 // Reads and checks the headers; every offset it records lies inside `file`.
 bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error);
 
+// Whether the packer may write into the image: the section table inside
+// SizeOfHeaders, every section's raw data behind the headers and none
+// overlapping another. Checked whenever a stub is parsed to be rewritten.
+bool checkWritableLayout(const PeImage& pe, std::string& error);
+
 // The image checksum over the whole file, with the checksum field counted as 0.
 uint32_t peChecksum(const std::vector<uint8_t>& file, size_t checksumOffset);
 

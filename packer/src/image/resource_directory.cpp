@@ -345,7 +345,7 @@ bool readResources(const std::vector<uint8_t>& exe, std::vector<Resource>& out, 
 bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource>& resources,
                     std::vector<uint8_t>& out, std::string& error) {
     PeImage pe;
-    if (!detail::parsePe(stub, pe, error)) return false;
+    if (!detail::parsePe(stub, pe, error) || !detail::checkWritableLayout(pe, error)) return false;
     uint32_t oldRva = 0, oldSize = 0;
     pe.dataDirectory(stub, detail::resourceDirectory, oldRva, oldSize);
     if (pe.dataDirectoryCount <= detail::resourceDirectory) {
@@ -422,30 +422,41 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
     image.insert(image.end(), data.begin(), data.end());
     image.resize(target.rawPointer + static_cast<size_t>(rawSize), 0);
 
+    // Every header field is written through a checked setter: parsePe keeps
+    // the headers in front of the sections, and a field outside the image
+    // fails the build instead of writing past it.
+    bool inside = true;
+    auto setName = [&](size_t at, const std::string& name) {
+        inside = inside && detail::setBytes(image, at, 0, 8);
+        for (size_t i = 0; inside && i < name.size() && i < 8; ++i) image[at + i] = uint8_t(name[i]);
+    };
     if (!inPlace) {
         if (old >= 0 && pe.sections[old].name == newSectionName) {
             // Left where it is (the image's address space must stay contiguous), but no longer used.
-            const size_t at = pe.sections[old].headerOffset;
-            std::memset(image.data() + at, 0, 8);
-            std::memcpy(image.data() + at, oldSectionName, std::strlen(oldSectionName));
+            setName(pe.sections[old].headerOffset, oldSectionName);
         }
-        std::memcpy(image.data() + entry, target.name.data(), target.name.size());
-        detail::set32(image, entry + 12, target.virtualAddress);
-        detail::set32(image, entry + 20, target.rawPointer);
-        detail::set32(image, entry + 36, target.characteristics);
-        detail::set16(image, pe.peOffset + 6, static_cast<uint16_t>(pe.sections.size() + 1));
+        setName(entry, target.name);
+        inside = inside && detail::set32(image, entry + 12, target.virtualAddress) &&
+                 detail::set32(image, entry + 20, target.rawPointer) &&
+                 detail::set32(image, entry + 36, target.characteristics) &&
+                 detail::set16(image, pe.peOffset + 6, static_cast<uint16_t>(pe.sections.size() + 1));
     }
-    detail::set32(image, entry + 8, static_cast<uint32_t>(data.size()));
-    detail::set32(image, entry + 16, static_cast<uint32_t>(rawSize));
     // Size of initialised data: the sum over such sections, as the linker wrote it.
     const size_t initialised = pe.optionalOffset + 8;
-    const uint32_t before = get32(image.data() + initialised);
+    inside = inside && detail::fitsIn(image.size(), initialised, 4);
+    const uint32_t before = inside ? get32(image.data() + initialised) : 0;
     const uint32_t replaced = inPlace ? last.rawSize : 0;
-    detail::set32(image, initialised, before - replaced + static_cast<uint32_t>(rawSize));
-    detail::set32(image, pe.optionalOffset + 56, static_cast<uint32_t>(imageSize));
-    detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory, target.virtualAddress);
-    detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory + 4,
-                  static_cast<uint32_t>(data.size()));
+    inside = inside && detail::set32(image, entry + 8, static_cast<uint32_t>(data.size())) &&
+             detail::set32(image, entry + 16, static_cast<uint32_t>(rawSize)) &&
+             detail::set32(image, initialised, before - replaced + static_cast<uint32_t>(rawSize)) &&
+             detail::set32(image, pe.optionalOffset + 56, static_cast<uint32_t>(imageSize)) &&
+             detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory, target.virtualAddress) &&
+             detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory + 4,
+                           static_cast<uint32_t>(data.size()));
+    if (!inside) {
+        error = "the stub's headers do not lie in front of its sections";
+        return false;
+    }
     out.swap(image);
     return true;
 }

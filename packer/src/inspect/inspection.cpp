@@ -194,6 +194,7 @@ bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspect
     // 64-bit positions: a length near 4 GiB must not wrap the walk.
     uint64_t at = l.certificateOffset;
     std::string digestName;
+    std::vector<SignatureCheck::Signer> signers;
     for (size_t index = 1; at < end; ++index) {
         const std::string which = "certificate " + std::to_string(index) + " of the signature";
         const bool header = end - at >= certificateHeaderSize;
@@ -222,12 +223,14 @@ bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspect
             return false;
         }
         std::string name;
+        detail::SignerText signer;
         if (!detail::checkImageSignature(exe, pe, l.certificateOffset, der, static_cast<size_t>(derSize), name,
-                                         error)) {
+                                         signer, error)) {
             error = which + ": " + error;
             return false;
         }
         if (digestName.empty()) digestName = name;
+        signers.push_back({signer.subject, signer.issuer, signer.sha256});
         at = next;
     }
     // Signing tools set the checksum, which is the one header field the digest leaves out.
@@ -236,7 +239,10 @@ bool verifyInspection(const std::vector<uint8_t>& exe, const Inspection& inspect
         error = "the image checksum in the headers does not match the file: the file was changed after signing";
         return false;
     }
-    if (signature) signature->digestAlgorithm = digestName;
+    if (signature) {
+        signature->digestAlgorithm = digestName;
+        signature->signers = std::move(signers);
+    }
     return true;
 }
 

@@ -14,16 +14,16 @@ inline uint32_t get32(const uint8_t* p) {
 }
 inline uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
 
-inline void set16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-    v[at] = static_cast<uint8_t>(x);
-    v[at + 1] = static_cast<uint8_t>(x >> 8);
+// Writers into a buffer: false, and nothing written, when the field does
+// not lie inside it.
+inline bool setBytes(std::vector<uint8_t>& v, size_t at, uint64_t x, int n) {
+    if (at > v.size() || size_t(n) > v.size() - at) return false;
+    for (int i = 0; i < n; ++i) v[at + size_t(i)] = static_cast<uint8_t>(x >> (8 * i));
+    return true;
 }
-inline void set32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-inline void set64(std::vector<uint8_t>& v, size_t at, uint64_t x) {
-    for (int i = 0; i < 8; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
+inline bool set16(std::vector<uint8_t>& v, size_t at, uint16_t x) { return setBytes(v, at, x, 2); }
+inline bool set32(std::vector<uint8_t>& v, size_t at, uint32_t x) { return setBytes(v, at, x, 4); }
+inline bool set64(std::vector<uint8_t>& v, size_t at, uint64_t x) { return setBytes(v, at, x, 8); }
 
 inline void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));

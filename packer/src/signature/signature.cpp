@@ -46,8 +46,44 @@ std::vector<ByteRange> imageDigestRanges(const PeImage& pe, uint64_t certificate
             {entry + directoryEntrySize, certificateOffset}};
 }
 
+std::string nameText(const std::vector<NameAttribute>& name) {
+    struct ShortName {
+        const char* oid;
+        const char* name;
+    };
+    static const ShortName shortNames[] = {
+        {"2.5.4.3", "CN"},  {"2.5.4.6", "C"},   {"2.5.4.7", "L"},
+        {"2.5.4.8", "ST"},  {"2.5.4.10", "O"},  {"2.5.4.11", "OU"},
+        {"2.5.4.5", "serialNumber"}, {"1.2.840.113549.1.9.1", "emailAddress"},
+        {"0.9.2342.19200300.100.1.25", "DC"},
+    };
+    std::string out;
+    for (const NameAttribute& a : name) {
+        std::string label = a.oid;
+        for (const ShortName& s : shortNames)
+            if (a.oid == s.oid) label = s.name;
+        if (!out.empty()) out += ", ";
+        out += label + "=" + a.value;
+    }
+    return out;
+}
+
+std::string certificateSha256(const std::vector<uint8_t>& certificate) {
+    static const DigestAlgorithm sha256 = {"SHA-256", "2.16.840.1.101.3.4.2.1"};
+    std::vector<uint8_t> digest;
+    if (certificate.empty() || !digestRanges(sha256, certificate, {{0, certificate.size()}}, digest)) return "";
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
 bool checkImageSignature(const std::vector<uint8_t>& file, const PeImage& pe, uint64_t certificateOffset,
-                         const uint8_t* der, size_t size, std::string& algorithmName, std::string& error) {
+                         const uint8_t* der, size_t size, std::string& algorithmName, SignerText& signer,
+                         std::string& error) {
     SignedImageDigest signedDigest;
     SignatureFailure failure;
     if (!readSignedImageDigest(der, size, signedDigest, failure)) {
@@ -71,6 +107,9 @@ bool checkImageSignature(const std::vector<uint8_t>& file, const PeImage& pe, ui
         return false;
     }
     algorithmName = algorithm->name;
+    signer.subject = nameText(signedDigest.signerSubject);
+    signer.issuer = nameText(signedDigest.signerIssuer);
+    signer.sha256 = certificateSha256(signedDigest.signerCertificate);
     return true;
 }
 

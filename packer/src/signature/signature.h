@@ -29,9 +29,29 @@ std::vector<ByteRange> imageDigestRanges(const PeImage& pe, uint64_t certificate
 
 // What a signature (one WIN_CERTIFICATE's PKCS#7 SignedData) says about the
 // image, read by the system's cryptography library.
+// One attribute of a certificate's name: its OID and its value in UTF-8.
+struct NameAttribute {
+    std::string oid;
+    std::string value;
+};
 struct SignedImageDigest {
     std::string algorithmOid;
     std::vector<uint8_t> digest;
+    // The signer's certificate (DER) and its names, as the certificate orders them.
+    std::vector<uint8_t> signerCertificate;
+    std::vector<NameAttribute> signerSubject;
+    std::vector<NameAttribute> signerIssuer;
+};
+// "C=DE, O=Acme, CN=Acme Code Signing": each attribute with its short name
+// (or its OID), in the certificate's order; both builds print the same.
+std::string nameText(const std::vector<NameAttribute>& name);
+// Lower-case hex of the SHA-256 digest of the certificate; empty when the
+// library cannot compute it.
+std::string certificateSha256(const std::vector<uint8_t>& certificate);
+
+// Who signed one signature.
+struct SignerText {
+    std::string subject, issuer, sha256;
 };
 // Why a signature could not be read; both libraries report the same cases,
 // so that both builds give the same verdicts.
@@ -46,6 +66,7 @@ bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& 
 // The checks of one signature: its digest is the image's. `algorithmName`
 // gets the digest's name.
 bool checkImageSignature(const std::vector<uint8_t>& file, const PeImage& pe, uint64_t certificateOffset,
-                         const uint8_t* der, size_t size, std::string& algorithmName, std::string& error);
+                         const uint8_t* der, size_t size, std::string& algorithmName, SignerText& signer,
+                         std::string& error);
 
 }  // namespace plmpack::detail

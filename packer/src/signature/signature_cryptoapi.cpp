@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "plmpack/io.h"
 #include "signature/signature.h"
 
 namespace plmpack::detail {
@@ -114,15 +115,37 @@ bool readDigest(const std::vector<uint8_t>& content, SignedImageDigest& out) {
     return true;
 }
 
+void readName(const CERT_NAME_BLOB& blob, std::vector<NameAttribute>& out) {
+    const auto name = decode<CERT_NAME_INFO>(X509_NAME, blob.pbData, blob.cbData);
+    for (DWORD i = 0; name && i < name->cRDN; ++i) {
+        for (DWORD j = 0; j < name->rgRDN[i].cRDNAttr; ++j) {
+            const CERT_RDN_ATTR& a = name->rgRDN[i].rgRDNAttr[j];
+            const DWORD n = CertRDNValueToStrW(a.dwValueType, const_cast<CERT_RDN_VALUE_BLOB*>(&a.Value), nullptr, 0);
+            std::wstring wide(n, L'\0');
+            if (n > 0) CertRDNValueToStrW(a.dwValueType, const_cast<CERT_RDN_VALUE_BLOB*>(&a.Value), &wide[0], n);
+            if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+            std::string utf8;
+            utf16ToUtf8(std::u16string(wide.begin(), wide.end()), utf8);
+            out.push_back({a.pszObjId ? a.pszObjId : "", utf8});
+        }
+    }
+}
+
 // The signer's signature over the content, checked with the signer's
-// certificate from the signature itself (no trust).
-bool signerSignatureVerifies(HCRYPTMSG message, HCERTSTORE store) {
+// certificate from the signature itself (no trust); that certificate's
+// bytes and names go to `out`.
+bool signerSignatureVerifies(HCRYPTMSG message, HCERTSTORE store, SignedImageDigest& out) {
     std::vector<uint8_t> signer;
     if (!messageParam(message, CMSG_SIGNER_CERT_INFO_PARAM, signer)) return false;
     const Certificate certificate(CertGetSubjectCertificateFromStore(
         store, encodings, reinterpret_cast<CERT_INFO*>(signer.data())));
-    return certificate &&
-           CryptMsgControl(message, 0, CMSG_CTRL_VERIFY_SIGNATURE, certificate->pCertInfo) != FALSE;
+    if (!certificate || !CryptMsgControl(message, 0, CMSG_CTRL_VERIFY_SIGNATURE, certificate->pCertInfo))
+        return false;
+    out.signerCertificate.assign(certificate->pbCertEncoded,
+                                 certificate->pbCertEncoded + certificate->cbCertEncoded);
+    readName(certificate->pCertInfo->Subject, out.signerSubject);
+    readName(certificate->pCertInfo->Issuer, out.signerIssuer);
+    return true;
 }
 
 }  // namespace
@@ -153,7 +176,7 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
         failure = SignatureFailure::noDigest;
         return false;
     }
-    if (!signerSignatureVerifies(message.get(), store.get())) {
+    if (!signerSignatureVerifies(message.get(), store.get(), result)) {
         failure = SignatureFailure::signerMismatch;
         return false;
     }

@@ -37,6 +37,33 @@ std::string oidText(const ASN1_OBJECT* object) {
     return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : "";
 }
 
+void readName(const X509_NAME* name, std::vector<NameAttribute>& out) {
+    for (int i = 0; name && i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+        unsigned char* utf8 = nullptr;
+        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+        out.push_back({oidText(X509_NAME_ENTRY_get_object(entry)),
+                       n >= 0 && utf8 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n)) : ""});
+        OPENSSL_free(utf8);
+    }
+}
+
+// The certificate of the (first) signer, whose signature verify just checked.
+void readSigner(PKCS7* p7, SignedImageDigest& out) {
+    STACK_OF(X509)* signers = PKCS7_get0_signers(p7, nullptr, 0);
+    X509* certificate = signers && sk_X509_num(signers) > 0 ? sk_X509_value(signers, 0) : nullptr;
+    if (certificate) {
+        unsigned char* der = nullptr;
+        const int n = i2d_X509(certificate, &der);
+        if (n > 0) out.signerCertificate.assign(der, der + n);
+        OPENSSL_free(der);
+        readName(X509_get_subject_name(certificate), out.signerSubject);
+        readName(X509_get_issuer_name(certificate), out.signerIssuer);
+    }
+    sk_X509_free(signers);
+    ERR_clear_error();
+}
+
 bool readDigest(const PKCS7* p7, const ASN1_STRING*& content, SignedImageDigest& out, SignatureFailure& failure) {
     const PKCS7* inner = p7->d.sign->contents;
     if (!inner || oidText(inner->type) != indirectDataOid || !inner->d.other ||
@@ -98,6 +125,7 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
         failure = SignatureFailure::signerMismatch;
         return false;
     }
+    readSigner(p7.get(), result);
     out = std::move(result);
     return true;
 }
