@@ -53,6 +53,9 @@ for digest in sha256 sha1; do
     # What: offset: expected message.
     while IFS='|' read -r what offset message; do
         [ -n "$what" ] || continue
+        # The signature starts on an 8-byte boundary: when the included files
+        # end on one, there is no padding, and that byte is the signature's.
+        [ "$what" = "padding before the signature" ] && [ "$offset" -ge "$cert" ] && continue
         cp signed.exe changed.exe
         value=$(( $(byte signed.exe "$offset") ^ 1 ))
         printf "\\$(printf %03o "$value")" | dd of=changed.exe bs=1 seek="$offset" conv=notrunc 2>/dev/null
