@@ -21,6 +21,11 @@ const char* const kManifest = "META-INF/MANIFEST.MF";
 
 std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+std::vector<uint8_t> withPrefix(std::vector<uint8_t> prefix, const std::vector<uint8_t>& zip) {
+    prefix.insert(prefix.end(), zip.begin(), zip.end());
+    return prefix;
+}
+
 // Both back ends answer the same tables.
 const struct Reader {
     const char* name;
@@ -48,6 +53,10 @@ TEST(ZipEntry, ReadsStoredAndDeflatedEntriesByNameWithoutCase) {
         {"large entry", makeZip({{"big.txt", large}}), "big.txt", large},
         {"last of several", makeZip({{"a/", "", false}, {"a/b.class", "\xca\xfe"}, {kManifest, text}}), kManifest,
          text},
+        // Offsets count from the archive's own start, wherever bytes in front moved it.
+        {"behind a stub", withPrefix(bytes("MZ stub bytes"), makeZip({{kManifest, text}})), kManifest, text},
+        {"behind another archive", withPrefix(makeZip({{kManifest, "Main-Class: other\r\n"}}), makeZip({{kManifest, text}})),
+         kManifest, text},
     };
     for (const Reader& reader : readers) {
         for (const auto& c : cases) {

@@ -64,10 +64,13 @@ ZipEntryRead readZipEntryWithZlib(const std::vector<uint8_t>& zip, const std::st
     const uint32_t count = le(zip, end + 10, 2), size = le(zip, end + 12, 4), offset = le(zip, end + 16, 4);
     if (count == 0xffff || size == 0xffffffff || offset == 0xffffffff)
         return damaged(error, "it is a ZIP64 archive, which is not read here");
-    if (!fits(zip, offset, size) || size_t(offset) + size > end)
-        return damaged(error, "its central directory lies outside the file");
+    if (size_t(offset) + size > end) return damaged(error, "its central directory lies outside the file");
+    // Offsets count from the archive's start, which bytes in front of it
+    // (a self-extracting stub, another archive) move: the directory ends
+    // where the end record begins, as the JDK's own reader takes it.
+    const size_t base = end - (size_t(offset) + size);
 
-    size_t at = offset;
+    size_t at = base + offset;
     for (uint32_t i = 0; i < count; ++i) {
         if (!fits(zip, at, kCentralSize) || le(zip, at, 4) != kCentralSignature)
             return damaged(error, "its central directory is damaged");
@@ -87,9 +90,10 @@ ZipEntryRead readZipEntryWithZlib(const std::vector<uint8_t>& zip, const std::st
         if (unpacked > kMaxZipEntryBytes)
             return damaged(error, name + " claims " + std::to_string(unpacked) + " bytes, more than " +
                                       std::to_string(kMaxZipEntryBytes));
-        if (!fits(zip, local, kLocalSize) || le(zip, local, 4) != kLocalSignature)
+        const size_t header = base + local;
+        if (!fits(zip, header, kLocalSize) || le(zip, header, 4) != kLocalSignature)
             return damaged(error, name + "'s local header is damaged");
-        const size_t data = size_t(local) + kLocalSize + le(zip, local + 26, 2) + le(zip, local + 28, 2);
+        const size_t data = header + kLocalSize + le(zip, header + 26, 2) + le(zip, header + 28, 2);
         if (!fits(zip, data, packed)) return damaged(error, name + "'s data lies outside the file");
         std::vector<uint8_t> content(unpacked);
         if (method == 0) {
