@@ -253,7 +253,8 @@ TEST(WriteResources, RefusesHeadersWithoutRoomForASection) {
 
     // An address space past 4 GiB would put the new section at a wrapped address.
     auto huge = makeImage({{".text", 0x900, 0xA00}, {".data", 0x10, 0x200}});
-    testsupport::put32(huge, testsupport::imageSectionTable + 8, 0xFFFFFF00u);
+    // (The last section's size: the first one's would also overlap the next in memory.)
+    testsupport::put32(huge, testsupport::imageSectionTable + 40 + 8, 0xFFFFFF00u);
     EXPECT_FALSE(plmpack::writeResources(huge, mixedResources(), exe, error));
     EXPECT_NE(error.find("more than 4 GiB of address space"), std::string::npos) << error;
     EXPECT_EQ(exe, std::vector<uint8_t>{1});
@@ -305,6 +306,8 @@ TEST(WriteResources, RefusesAStubWhoseHeadersDoNotLieInFrontOfItsSections) {
     testsupport::setDirectory(insideHeaders, 2, rsrc.virtualAddress, 16);
     std::vector<uint8_t> overlapping = makeImage({{".text", 0x100, 0x200}, {".data", 0x10, 0x200}});
     testsupport::put32(overlapping, testsupport::imageSectionTable + 16, 0x400);
+    std::vector<uint8_t> overlappingInMemory = makeImage({{".text", 0x100, 0x200}, {".data", 0x10, 0x200}});
+    testsupport::put32(overlappingInMemory, testsupport::imageSectionTable + 8, 0x1800);
     struct Case {
         const char* name;
         std::vector<uint8_t> stub;
@@ -314,6 +317,7 @@ TEST(WriteResources, RefusesAStubWhoseHeadersDoNotLieInFrontOfItsSections) {
         {"the PE header behind the section", stubWithHeadersBehindItsSection(), "past the headers (512 bytes)"},
         {"the resource section inside the headers", insideHeaders, "starts at offset 12, inside the headers"},
         {"two sections over the same bytes", overlapping, "overlap in the file"},
+        {"two sections over the same addresses", overlappingInMemory, "overlap in memory"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -159,6 +159,20 @@ bool checkWritableLayout(const PeImage& pe, std::string& error) {
             return false;
         }
     }
+    // Apart in memory too: an address of the rewritten resources must not
+    // also fall into an earlier section, whose bytes a reader would take.
+    std::vector<const SectionHeader*> byAddress;
+    for (const SectionHeader& s : pe.sections) byAddress.push_back(&s);
+    std::sort(byAddress.begin(), byAddress.end(), [](const SectionHeader* a, const SectionHeader* b) {
+        return a->virtualAddress < b->virtualAddress;
+    });
+    for (size_t i = 1; i < byAddress.size(); ++i) {
+        const SectionHeader& a = *byAddress[i - 1];
+        if (uint64_t(a.virtualAddress) + std::max(a.virtualSize, a.rawSize) > byAddress[i]->virtualAddress) {
+            error = "sections '" + a.name + "' and '" + byAddress[i]->name + "' overlap in memory";
+            return false;
+        }
+    }
     return true;
 }
 

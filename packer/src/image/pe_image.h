@@ -55,7 +55,7 @@ bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error)
 
 // Whether the packer may write into the image: the section table inside
 // SizeOfHeaders, every section's raw data behind the headers and none
-// overlapping another. Checked whenever a stub is parsed to be rewritten.
+// overlapping another, in the file or in memory. Checked whenever a stub is parsed to be rewritten.
 bool checkWritableLayout(const PeImage& pe, std::string& error);
 
 // The image checksum over the whole file, with the checksum field counted as 0.

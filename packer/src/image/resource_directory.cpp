@@ -301,10 +301,14 @@ bool operator==(const ResourceSettings& a, const ResourceSettings& b) {
 }
 
 void sortResources(std::vector<Resource>& resources) {
+    // Entries a damaged directory lists twice are ordered by their contents
+    // too, so that a directory written and read again gives the same list.
     std::stable_sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) {
         if (!(a.type == b.type)) return a.type < b.type;
         if (!(a.name == b.name)) return a.name < b.name;
-        return a.language < b.language;
+        if (a.language != b.language) return a.language < b.language;
+        if (a.codePage != b.codePage) return a.codePage < b.codePage;
+        return a.data < b.data;
     });
 }
 
