@@ -31,11 +31,11 @@ PACKER_ALLOWED = {
     "image": {"io"},
     "block": {"image", "io"},
     "signature": {"image", "io"},
-    "inspect": {"signature", "block", "image", "io"},
+    "examine": {"signature", "block", "image", "io"},
     "toml": {"block", "image", "io"},
     "build": {"toml", "block", "image", "io"},
-    "cli": {"build", "toml", "inspect", "block", "image", "io"},
-    "plmpack": {"build", "toml", "inspect", "signature", "block", "image", "io"},
+    "cli": {"build", "toml", "examine", "block", "image", "io"},
+    "plmpack": {"build", "toml", "examine", "signature", "block", "image", "io"},
 }
 PACKER_EXTERNAL = {"format"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

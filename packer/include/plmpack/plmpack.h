@@ -7,6 +7,6 @@
 #include "plmpack/block.h"
 #include "plmpack/build.h"
 #include "plmpack/image.h"
-#include "plmpack/inspect.h"
+#include "plmpack/examine.h"
 #include "plmpack/io.h"
 #include "plmpack/toml.h"

@@ -15,7 +15,7 @@
 #endif
 
 #include "plmpack/build.h"
-#include "plmpack/inspect.h"
+#include "plmpack/examine.h"
 #include "plmpack/io.h"
 #include "plmpack/toml.h"
 

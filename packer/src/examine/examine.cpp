@@ -6,7 +6,7 @@
 #include "block/included_names.h"
 #include "image/pe_image.h"
 #include "signature/signature.h"
-#include "plmpack/inspect.h"
+#include "plmpack/examine.h"
 
 namespace plmpack {
 
