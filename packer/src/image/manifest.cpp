@@ -8,13 +8,6 @@
 
 namespace plmpack {
 
-using detail::alignUp;
-using detail::get16;
-using detail::get32;
-using detail::padTo;
-using detail::put16;
-using detail::put32;
-
 namespace {
 
 // ---- Manifest ----
