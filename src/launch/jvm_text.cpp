@@ -62,17 +62,3 @@ std::string pathListForJvm(const std::wstring& list) {
     }
     return joined;
 }
-
-bool appendArchivesForJvm(std::string& classPath, const std::wstring& directory, const std::wstring& extension) {
-    if (!fileExistsW(directory)) return false;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((directory + L"\\*." + extension).c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return true;
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            classPath += pathForJvm(resolvePathW(directory + L"\\" + entry.cFileName, false)) + ";";
-        }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return true;
-}

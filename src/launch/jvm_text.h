@@ -14,7 +14,3 @@ bool jvmLineText(VmOptionLineKind kind, const std::wstring& rest, VmOptionSet& o
 // Each ";" piece in the code page, or as its short form when the code page
 // cannot hold it (relative pieces resolved against the launcher directory).
 std::string pathListForJvm(const std::wstring& list);
-// appendArchives over a wide directory name: each file of the directory with
-// the extension in the form pathListForJvm gives, with ";". False when the
-// directory does not exist.
-bool appendArchivesForJvm(std::string& classPath, const std::wstring& directory, const std::wstring& extension);

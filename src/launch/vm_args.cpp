@@ -216,14 +216,9 @@ void appendConfiguredClassPath(std::string& classPath) {
                 break;
             }
             case 'S': {
-                if (utf8) {
-                    const std::wstring dir = resolvePathW(wide, true);
-                    const bool jars = appendArchivesForJvm(classPath, dir, L"jar");
-                    const bool zips = appendArchivesForJvm(classPath, dir, L"zip");
-                    found = jars || zips;
-                    break;
-                }
-                const std::string dir = resolvePathA(value);
+                // A folder named in UTF-8 in the JVM's form (the code page's,
+                // else its short name); the listing gives each file's exact or short name.
+                const std::string dir = utf8 ? pathListForJvm(resolvePathW(wide, true)) : resolvePathA(value);
                 const bool jars = appendArchives(classPath, dir, "jar");
                 const bool zips = appendArchives(classPath, dir, "zip");
                 found = jars || zips;
