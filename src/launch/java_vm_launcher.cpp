@@ -28,6 +28,7 @@
 #include "launch/helper_library.h"
 #include "launch/process_settings.h"
 #include "launch/restart.h"
+#include "launch/startup_cache.h"
 #include "launch/vm_args.h"
 #include "launch/vm_args_text.h"
 #include "splash/splash.h"
@@ -131,6 +132,7 @@ std::vector<std::string> launcherProperties() {
 
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties) {
     std::vector<std::string> options = buildVmInitArgs(properties, arguments);
+    addStartupCacheOptions(options);
     std::vector<VmOptionEntry> entries(options.size() + 2);
     size_t filled = fillVmOptionEntries(options, entries.data(), options.size());
     // System.exit ends the process inside the JVM: its exit hook is the only
@@ -141,7 +143,7 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
         ++filled;
         logLine(L"exit hook passed to the JVM");
     }
-    if (void* abortHook = jvmAbortHook()) {
+    if (void* abortHook = startupCacheAbortHook(jvmAbortHook())) {
         entries[filled].optionString = kAbortHookOption;
         entries[filled].extraInfo = abortHook;
         ++filled;
