@@ -117,6 +117,70 @@ std::map<std::wstring, std::pair<uint64_t, uint64_t>> treeState(const std::wstri
     return state;
 }
 
+std::wstring optionValue(const Transcript& t, const std::wstring& prefix) {
+    for (const std::wstring& o : t.options())
+        if (startsWith(o, prefix)) return o.substr(prefix.size());
+    return L"";
+}
+
+// What `plmpack build` makes of a configuration: the product runtime inside,
+// in the per-user cache when it is alone there, so that the class path is
+// the same at every start and the archive is used; with a jar of the
+// application's own inside, per run as before, and then without an archive.
+TEST(StartupCache, TheDefaultBuildKeepsTheRuntimeOnceAndALaterStartWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool cached;
+    } cases[] = {
+        {"the runtime alone inside", "class_path = [\"app.jar\"]\n", true},
+        {"the application's jar inside too", "embedded_jars = ['app.jar']\n", false},
+    };
+    for (const Case& c : cases) {
+        CacheApp app;
+        app.dir.write(L"twlruntime.jar", std::string("PK\x03\x04 runtime", 12));
+        plmpack::TomlOptions options;
+        options.build = true;
+        options.outputName = narrow(app.dir.exeName);
+        options.runtimeJar = narrow(app.dir.file(L"twlruntime.jar"));
+        std::string error;
+        ASSERT_TRUE(plmpack::configFromToml(std::string("[application]\nname = \"Acme\"\nmain_class = \"a.B\"\n"
+                                                        "kind = \"console\"\n") + c.keys,
+                                            narrow(app.dir.path()), options, app.dir.config, error))
+            << error;
+        ASSERT_TRUE(app.dir.pack());
+        DeleteFileW(app.dir.file(L"twlruntime.jar").c_str());
+
+        ASSERT_EQ(app.run().exitCode, 0u) << c.what;
+        const Transcript first = app.jvm.transcript();
+        const std::wstring tempDir = optionValue(first, L"-Dpluma.tempDir=");
+        const std::wstring classPath = optionValue(first, L"-Djava.class.path=");
+        EXPECT_NE(classPath.find(tempDir + L"\\twlruntime.jar"), std::wstring::npos) << narrow(classPath);
+        EXPECT_EQ(startsWith(tempDir, app.dir.file(L"local\\pluma-cache\\Acme-")), c.cached) << narrow(tempDir);
+        EXPECT_EQ(app.archives().size(), c.cached ? 1u : 0u) << c.what;
+        if (!c.cached) {
+            EXPECT_TRUE(contains(app.dir.logLines(), "startup cache: none, the class path holds this run's own folder"));
+            continue;
+        }
+        ASSERT_EQ(app.run().exitCode, 0u) << c.what;
+        const Transcript second = app.jvm.transcript();
+        EXPECT_EQ(optionValue(second, L"-Djava.class.path="), classPath);
+        EXPECT_EQ(optionValue(second, L"-Dpluma.tempDir="), tempDir);
+        EXPECT_EQ(app.archiveEvents(), Strings{"used"});
+
+        DeleteFileW(app.jvm.transcriptPath().c_str());
+        for (const std::wstring& log : app.dir.logFiles()) DeleteFileW((app.dir.tempRoot() + log).c_str());
+        const auto before = treeState(app.dir.path());
+        ProcessOptions quiet;
+        quiet.setEnv[L"LOCALAPPDATA"] = app.dir.file(L"local");
+        ProcessResult later = app.dir.run(L"", quiet);
+        ASSERT_EQ(later.exitCode, 0u) << later.err;
+        auto after = treeState(app.dir.path());
+        after.erase(app.jvm.transcriptPath());
+        EXPECT_EQ(after, before);
+    }
+}
+
 TEST(StartupCache, FirstStartWritesOneArchiveAndLaterStartsUseItWritingNothing) {
     CacheApp app;
     ProcessResult first = app.run();
