@@ -193,6 +193,14 @@ void finishWrittenArchive(int& exitCode) {
     } else if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) {
         logLine(L"startup cache: the JVM wrote no archive");
     } else if (MoveFileExW(part.c_str(), longPathFormW(archivePath).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        ScopedHandle file(CreateFileW(longPathFormW(archivePath).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        LARGE_INTEGER size = {};
+        if (file.valid() && GetFileSizeEx(file.get(), &size)) {
+            const uint64_t stamp = archiveStamp(uint64_t(size.QuadPart));
+            FILETIME time = {DWORD(stamp), DWORD(stamp >> 32)};
+            SetFileTime(file.get(), nullptr, nullptr, &time);
+        }
         logLine(L"startup cache: written %S", archivePath.c_str());
     } else {
         logLine(L"startup cache: cannot keep %S (%d)", archivePath.c_str(), int(GetLastError()));
@@ -217,8 +225,13 @@ bool archivePresent(bool aot) {
         return false;
     }
     std::string header;
-    if (!readFileStart(archivePath, header, kArchiveHeaderBytes)) return false;
-    if (archiveHeaderLooksWhole(reinterpret_cast<const uint8_t*>(header.data()), header.size(), aot)) return true;
+    uint64_t size = 0, lastWrite = 0;
+    if (!fileState(archivePath, size, lastWrite) || !readFileStart(archivePath, header, kArchiveHeaderBytes)) {
+        return false;
+    }
+    if (archiveLooksWhole(reinterpret_cast<const uint8_t*>(header.data()), header.size(), aot, size, lastWrite)) {
+        return true;
+    }
     DeleteFileW(longPathFormW(archivePath).c_str());
     logLine(L"startup cache: damaged, removed %S", archivePath.c_str());
     return false;

@@ -159,10 +159,12 @@ bool isOtherArchive(const std::string& name, const std::string& ownFileName) {
     return name != ownFileName && (stem == ownStem || isOtherCacheVersion(stem, ownStem));
 }
 
-bool archiveHeaderLooksWhole(const uint8_t* bytes, size_t count, bool aot) {
-    if (bytes == nullptr || count < kArchiveHeaderBytes) return false;
-    const uint32_t magic = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                           uint32_t(bytes[3]) << 24;
+uint64_t archiveStamp(uint64_t size) { return kCachedFileStamp + size; }
+
+bool archiveLooksWhole(const uint8_t* header, size_t count, bool aot, uint64_t size, uint64_t lastWrite) {
+    if (header == nullptr || count < kArchiveHeaderBytes || lastWrite != archiveStamp(size)) return false;
+    const uint32_t magic = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
+                           uint32_t(header[3]) << 24;
     return magic == (aot ? kStaticArchiveMagic : kDynamicArchiveMagic);
 }
 

@@ -83,10 +83,15 @@ bool archivePartProcess(const std::string& name, const std::string& ownFileName,
 // True for the archive name of the same application under another key (either kind).
 bool isOtherArchive(const std::string& name, const std::string& ownFileName);
 
-// The file header as HotSpot writes it: the magic of a dynamic archive (or
-// of the AOT cache) in its first four bytes. A file that is too short or
-// holds anything else is no archive and is removed before the JVM sees it.
-bool archiveHeaderLooksWhole(const uint8_t* bytes, size_t count, bool aot);
+// The last-write time the launcher gives an archive it keeps: the
+// extraction cache's fixed time plus the size, so that a file that was
+// written to, cut or replaced since shows it in its size and time alone.
+uint64_t archiveStamp(uint64_t size);
+// True for an archive as the launcher kept it: the magic HotSpot writes
+// first (of a dynamic archive, or of the AOT cache), and the stamp of its
+// size. Anything else is removed before the JVM sees it (a cut archive
+// crashes some JVMs).
+bool archiveLooksWhole(const uint8_t* header, size_t count, bool aot, uint64_t size, uint64_t lastWrite);
 constexpr size_t kArchiveHeaderBytes = 4;
 
 struct ArchiveFile {

@@ -249,34 +249,45 @@ TEST(StartupCache, AChangedJarNeverMeetsTheOldArchiveAndTwoArchivesStay) {
     EXPECT_EQ(seen.size(), 4u);
 }
 
+// What the launcher keeps carries the stamp of its size; anything else at
+// that name is removed before the JVM sees it, and the start writes anew.
 TEST(StartupCache, ADamagedArchiveCostsNeitherAWarningNorAFailure) {
     struct Case {
         const char* what;
-        std::string content;
-        Strings events;  // of the start that meets it
-        bool rewritten;  // that start writes a new archive
+        std::string content;  // empty: the archive cut to half, its last-write time kept
     } cases[] = {
-        {"garbage", "not an archive at all", {"written"}, true},
-        {"cut to two bytes", std::string("\xa8\xab", 2), {"written"}, true},
-        {"made for another class path", std::string("\xa8\xab\x0b\xf0", 4) + "\ntestjvm archive\nclass-path other.jar\n",
-         {"rejected class-path-mismatch"}, false},
+        {"garbage", "not an archive at all"},
+        {"two bytes of the magic", std::string("\xa8\xab", 2)},
+        {"an archive for another class path", std::string("\xa8\xab\x0b\xf0", 4) +
+                                                  "\ntestjvm archive\nclass-path other.jar\n"},
+        {"cut, its time kept", ""},
     };
     for (const Case& c : cases) {
         CacheApp app;
         ASSERT_EQ(app.run().exitCode, 0u) << c.what;
         ASSERT_EQ(app.archives().size(), 1u) << c.what;
         const std::wstring archive = app.folder() + app.archives()[0];
-        ASSERT_TRUE(writeBytes(archive, c.content));
+        if (c.content.empty()) {
+            HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            FILETIME written;
+            GetFileTime(file, nullptr, nullptr, &written);
+            SetFilePointer(file, LONG(GetFileSize(file, nullptr) / 2), nullptr, FILE_BEGIN);
+            SetEndOfFile(file);
+            SetFileTime(file, nullptr, nullptr, &written);
+            CloseHandle(file);
+        } else {
+            ASSERT_TRUE(writeBytes(archive, c.content));
+        }
         ProcessResult r = app.run();
         EXPECT_EQ(r.exitCode, 0u) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
-        EXPECT_EQ(app.archiveEvents(), c.events) << c.what;
-        EXPECT_EQ(contains(app.dir.logLines(), "startup cache: damaged, removed " + narrow(archive)), c.rewritten)
-            << c.what;
+        EXPECT_EQ(app.archiveEvents(), Strings{"written"}) << c.what;
+        EXPECT_TRUE(contains(app.dir.logLines(), "startup cache: damaged, removed " + narrow(archive))) << c.what;
         ProcessResult next = app.run();
         EXPECT_EQ(next.exitCode, 0u) << c.what;
-        EXPECT_EQ(app.archiveEvents(), c.rewritten ? Strings{"used"} : Strings{"rejected class-path-mismatch"})
-            << c.what;
+        EXPECT_EQ(app.archiveEvents(), Strings{"used"}) << c.what;
     }
 }
 
@@ -418,9 +429,14 @@ TEST(StartupCache, TheTestJvmRefusesToWriteWithoutABaseArchiveAndWarnsUnlessQuie
          "[warning][cds] Specified shared archive not found"},
         {"a missing archive, quiet", true, "-XX:SharedArchiveFile=missing.jsa -Xlog:cds=off -Xlog:cds+dynamic=off",
          0, ""},
+        {"another class path's archive, loud", true, "-XX:SharedArchiveFile=${launcher:sys.launcherDirectory}\\other.jsa",
+         0, "[warning][cds] shared class paths mismatch"},
+        {"another class path's archive, quiet", true,
+         "-XX:SharedArchiveFile=${launcher:sys.launcherDirectory}\\other.jsa -Xlog:cds=off -Xlog:cds+dynamic=off", 0, ""},
     };
     for (const Case& c : cases) {
         CacheApp app({kJava17, c.baseArchive}, 1);
+        app.dir.write(L"other.jsa", std::string("\xa8\xab\x0b\xf0", 4) + "\ntestjvm archive\nclass-path other.jar\n");
         app.dir.config.set(ConfigKey::vm_options, c.options);
         ASSERT_TRUE(app.dir.pack());
         ProcessResult r = app.run();

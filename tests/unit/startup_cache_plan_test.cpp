@@ -169,15 +169,33 @@ TEST(StartupCachePlan, FileNames) {
     }
 }
 
-TEST(StartupCachePlan, HeaderMagic) {
+TEST(StartupCachePlan, AnArchiveLooksWholeWithItsMagicAndTheStampOfItsSize) {
     const uint8_t dynamic[] = {0xa8, 0xab, 0x0b, 0xf0, 1, 2};
     const uint8_t aot[] = {0xa2, 0xab, 0x0b, 0xf0};
-    EXPECT_TRUE(archiveHeaderLooksWhole(dynamic, sizeof dynamic, false));
-    EXPECT_FALSE(archiveHeaderLooksWhole(dynamic, sizeof dynamic, true));
-    EXPECT_TRUE(archiveHeaderLooksWhole(aot, sizeof aot, true));
-    EXPECT_FALSE(archiveHeaderLooksWhole(aot, sizeof aot, false));
-    EXPECT_FALSE(archiveHeaderLooksWhole(dynamic, 3, false));
-    EXPECT_FALSE(archiveHeaderLooksWhole(nullptr, 0, false));
+    const uint64_t size = 114688;
+    const uint64_t stamp = archiveStamp(size);
+    struct Case {
+        const char* what;
+        const uint8_t* header;
+        size_t count;
+        bool aot;
+        uint64_t size, lastWrite;
+        bool whole;
+    } cases[] = {
+        {"dynamic", dynamic, sizeof dynamic, false, size, stamp, true},
+        {"AOT cache", aot, sizeof aot, true, size, stamp, true},
+        {"dynamic where the AOT cache is wanted", dynamic, sizeof dynamic, true, size, stamp, false},
+        {"AOT cache where a dynamic one is wanted", aot, sizeof aot, false, size, stamp, false},
+        {"cut, same time", dynamic, sizeof dynamic, false, size - 4096, stamp, false},
+        {"written to since", dynamic, sizeof dynamic, false, size, stamp + 10000000, false},
+        {"not stamped", dynamic, sizeof dynamic, false, size, 133000000000000000ull, false},
+        {"three bytes", dynamic, 3, false, size, stamp, false},
+        {"nothing", nullptr, 0, false, size, stamp, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(archiveLooksWhole(c.header, c.count, c.aot, c.size, c.lastWrite), c.whole) << c.what;
+    }
+    EXPECT_NE(archiveStamp(1), archiveStamp(2));
 }
 
 TEST(StartupCachePlan, TheNewestTwoStayAndTheOwnAlways) {
