@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/extraction_cache_text.h"
+#include "jvm/version.h"
 
 namespace {
 
@@ -11,17 +12,6 @@ constexpr uint32_t kStaticArchiveMagic = 0xf00baba2u;  // the AOT cache has the 
 constexpr char kPartMark[] = ".plmpart";
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// "<stem>.<extension>" split at the last dot; false without one.
-bool splitExtension(const std::string& name, std::string& stem, std::string& extension) {
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    stem = name.substr(0, dot);
-    extension = name.substr(dot);
-    return true;
-}
-
-bool isArchiveExtension(const std::string& extension) { return extension == ".jsa" || extension == ".aot"; }
 
 }  // namespace
 
@@ -64,21 +54,11 @@ std::vector<std::string> startupCacheOptions(const StartupCachePlan& plan, const
 }
 
 int javaMajorVersion(const std::string& version) {
-    size_t i = 0;
-    auto number = [&]() {
-        int value = 0;
-        const size_t start = i;
-        while (i < version.size() && version[i] >= '0' && version[i] <= '9' && value < 100000) {
-            value = value * 10 + (version[i++] - '0');
-        }
-        return i == start ? -1 : value;
-    };
-    const int first = number();
-    if (first < 0) return 0;
-    if (first != 1 || i >= version.size() || version[i] != '.') return first;
-    ++i;
-    const int second = number();
-    return second < 0 ? first : second;
+    if (version.empty() || version[0] < '0' || version[0] > '9') return 0;
+    VersionComponents parts;
+    parseVersion(version, parts);
+    // Java 8 and older call themselves 1.x.
+    return parts[0] == 1 && parts.size() > 1 ? parts[1] : parts[0];
 }
 
 bool isArchiveKeyOption(const std::string& option) {
@@ -120,43 +100,65 @@ std::string archiveFileName(const std::string& appName, const std::string& keyHe
 }
 
 std::string archivePartName(const std::string& fileName, uint32_t processId) {
-    std::string stem, extension;
-    if (!splitExtension(fileName, stem, extension)) return std::string();
-    return stem + kPartMark + std::to_string(processId) + extension;
+    if (fileName.size() < 4) return std::string();
+    const size_t stem = fileName.size() - 4;
+    return fileName.substr(0, stem) + kPartMark + std::to_string(processId) + fileName.substr(stem);
 }
 
-bool archivePartProcess(const std::string& name, const std::string& ownFileName, uint32_t& processId) {
-    std::string ownStem, ownExtension, stem, extension;
-    // The one-step AOT cache records "<temporary name>.config" first and removes it when done.
-    const std::string withoutConfig =
-        name.size() > 7 && name.compare(name.size() - 7, 7, ".config") == 0 ? name.substr(0, name.size() - 7) : name;
-    if (!splitExtension(ownFileName, ownStem, ownExtension) || !splitExtension(withoutConfig, stem, extension) ||
-        !isArchiveExtension(extension)) {
+namespace {
+
+// An archive name of the own application: "<application part>-<16 hex>",
+// then ".plmpart<pid>" for a temporary one, then ".jsa" or ".aot", then
+// ".config" for the AOT cache's record. False for any other name.
+struct ArchiveName {
+    bool part = false;
+    uint64_t process = 0;
+};
+bool parseArchiveName(std::string name, const std::string& ownFileName, ArchiveName& out) {
+    const size_t ownStem = ownFileName.size() - 4;  // ".jsa" or ".aot"
+    if (ownFileName.size() < 4 || name.compare(0, ownStem - kCacheHashChars, ownFileName, 0,
+                                                ownStem - kCacheHashChars) != 0) {
         return false;
     }
-    const size_t mark = stem.rfind(kPartMark);
-    if (mark == std::string::npos) return false;
-    const std::string archiveStem = stem.substr(0, mark);
-    if (archiveStem != ownStem && !isOtherCacheVersion(archiveStem, ownStem)) return false;
-    const std::string digits = stem.substr(mark + sizeof kPartMark - 1);
-    if (digits.empty() || digits.size() > 10) return false;
-    uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + uint64_t(c - '0');
+    const auto endsWith = [&](const char* end, size_t n) {
+        return name.size() >= n && name.compare(name.size() - n, n, end) == 0;
+    };
+    if (endsWith(".config", 7)) {
+        name.resize(name.size() - 7);
+        out.part = true;
     }
-    if (value > 0xffffffffull) return false;
-    processId = uint32_t(value);
+    if (!endsWith(".jsa", 4) && !endsWith(".aot", 4)) return false;
+    name.resize(name.size() - 4);
+    const size_t mark = name.find(kPartMark, ownStem);
+    if (mark != std::string::npos) {
+        const size_t digits = name.size() - mark - (sizeof kPartMark - 1);
+        if (digits == 0 || digits > 10) return false;
+        for (size_t i = mark + sizeof kPartMark - 1; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return false;
+            out.process = out.process * 10 + uint64_t(name[i] - '0');
+        }
+        if (out.process > 0xffffffffull) return false;
+        name.resize(mark);
+        out.part = true;
+    } else if (out.part) {
+        return false;  // a record without a temporary name is no one's
+    }
+    return name.size() == ownStem &&
+           (name.compare(0, ownStem, ownFileName, 0, ownStem) == 0 || isOtherCacheVersion(name, ownFileName.substr(0, ownStem)));
+}
+
+}  // namespace
+
+bool archivePartProcess(const std::string& name, const std::string& ownFileName, uint32_t& processId) {
+    ArchiveName parsed;
+    if (!parseArchiveName(name, ownFileName, parsed) || !parsed.part) return false;
+    processId = uint32_t(parsed.process);
     return true;
 }
 
 bool isOtherArchive(const std::string& name, const std::string& ownFileName) {
-    std::string ownStem, ownExtension, stem, extension;
-    if (!splitExtension(ownFileName, ownStem, ownExtension) || !splitExtension(name, stem, extension) ||
-        !isArchiveExtension(extension)) {
-        return false;
-    }
-    return name != ownFileName && (stem == ownStem || isOtherCacheVersion(stem, ownStem));
+    ArchiveName parsed;
+    return name != ownFileName && parseArchiveName(name, ownFileName, parsed) && !parsed.part;
 }
 
 uint64_t archiveStamp(uint64_t size) { return kCachedFileStamp + size; }
