@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include <jni.h>
-
 #include "base/codepage.h"
 #include "base/config_store.h"
 #include "base/elevation.h"
@@ -43,7 +41,6 @@ constexpr char kDamagedMark[] = ".plmbad";
 std::string archivePath;  // the archive of this start's key
 std::string partPath;     // what the JVM writes at its end, when this start writes
 bool archiveInUse = false;
-void (JNICALL* nextAbortHook)() = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
 bool fileState(const std::string& path, uint64_t& size, uint64_t& lastWrite) {
@@ -173,21 +170,17 @@ void removeArchiveAfterCrash() {
     logLine(L"startup cache: marked after a crash %S", archivePath.c_str());
 }
 
-void JNICALL abortHook() {
-    removeArchiveAfterCrash();
-    if (nextAbortHook) nextAbortHook();
-}
-
+// A crash the JVM's own handlers leave alone ends the process through here.
 LONG WINAPI crashFilter(EXCEPTION_POINTERS* info) {
     removeArchiveAfterCrash();
     return previousFilter ? previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 // The archive becomes this key's only after a normal end with exit code 0.
-void finishWrittenArchive(int& exitCode) {
+void finishWrittenArchive(EndReason reason, int& exitCode) {
     if (partPath.empty()) return;
     const std::wstring part = longPathFormW(partPath);
-    if (exitCode != 0) {
+    if (!endedNormally(reason) || exitCode != 0) {
         DeleteFileW(part.c_str());
         logLine(L"startup cache: not kept, exit code %d", exitCode);
     } else if (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -209,8 +202,10 @@ void finishWrittenArchive(int& exitCode) {
     partPath.clear();
 }
 
-void endWithArchiveInUse(int& exitCode) {
-    if (uint32_t(exitCode) >= 0xC0000000u) removeArchiveAfterCrash();
+// The JVM's fatal error, or a code of a crash, while the archive was mapped:
+// the next start runs without it (and writes a new one).
+void endWithArchiveInUse(EndReason reason, int& exitCode) {
+    if (reason == EndReason::JvmFatalError || uint32_t(exitCode) >= 0xC0000000u) removeArchiveAfterCrash();
     archiveInUse = false;
 }
 
@@ -277,11 +272,11 @@ void addStartupCacheOptions(std::vector<std::string>& options) {
             partPath = archivePath.substr(0, slashAt + 1) +
                        archivePartName(archivePath.substr(slashAt + 1), GetCurrentProcessId());
             given = partPath;
-            addProcessEndHook(EndStage::Cleanup, &finishWrittenArchive);
+            addEndHook(EndStage::Cleanup, &finishWrittenArchive);
             logLine(L"startup cache: writing %S", archivePath.c_str());
         } else {
             archiveInUse = true;
-            addProcessEndHook(EndStage::Cleanup, &endWithArchiveInUse);
+            addEndHook(EndStage::Cleanup, &endWithArchiveInUse);
             previousFilter = SetUnhandledExceptionFilter(&crashFilter);
             logLine(L"startup cache: using %S", archivePath.c_str());
         }
@@ -291,8 +286,4 @@ void addStartupCacheOptions(std::vector<std::string>& options) {
     logLine(L"startup cache: none, switched off");
 }
 
-void* startupCacheAbortHook(void* next) {
-    if (!archiveInUse) return next;
-    nextAbortHook = reinterpret_cast<void(JNICALL*)()>(next);
-    return reinterpret_cast<void*>(&abortHook);
-}
+bool startupArchiveInUse() { return archiveInUse; }

@@ -11,7 +11,6 @@
 // appends the archive options when this start gets an archive, and registers
 // what happens at the end of the Java program.
 void addStartupCacheOptions(std::vector<std::string>& options);
-// The JNI "abort" hook to pass: while an archive is in use, one that removes
-// it on the JVM's fatal error and then calls next (the restart's hook, may
-// be null); otherwise next itself.
-void* startupCacheAbortHook(void* next);
+// True while this start maps an archive: the JVM's fatal error must reach
+// the end hooks then, which remove it.
+bool startupArchiveInUse();
