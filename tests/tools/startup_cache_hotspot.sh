@@ -47,9 +47,11 @@ check() {
     plan=$("$tool" "$mode" "$version" "$base" "$archive") || return 1
     part=$(echo "$plan" | sed -n '1s/^write //p')
     [ -n "$part" ] || { say "$name: the builder does not write: $(echo "$plan" | head -1)"; return 1; }
+    first0=$(date +%s%N)
     # shellcheck disable=SC2046
     "$jdk/bin/java" $(echo "$plan" | tail -n +2) -cp "$work/app.jar" gen.Main >"$work/$name.out1" 2>"$work/$name.err1"
     code=$?
+    first=$(( ($(date +%s%N) - first0) / 1000000 ))
     [ $code -eq 0 ] || { say "$name: first start ended with $code"; cat "$work/$name.err1"; return 1; }
     [ -s "$part" ] || { say "$name: the first start wrote no archive"; return 1; }
     if [ "$mode" != aot ] && [ -s "$work/$name.err1" ]; then
@@ -87,8 +89,8 @@ check() {
         run=$((run + 1))
     done
     with=$(median <"$work/$name.with"); without=$(median <"$work/$name.without")
-    printf '  %-10s %s classes: without the archive %s ms, with it %s ms (%sx), archive %s KiB\n' "$name" \
-        "$classes" "$without" "$with" "$(awk "BEGIN {printf \"%.2f\", $with / $without}")" \
+    printf '  %-10s %s classes: without the archive %s ms, with it %s ms (%sx); first start %s ms, archive %s KiB\n' \
+        "$name" "$classes" "$without" "$with" "$(awk "BEGIN {printf \"%.2f\", $with / $without}")" "$first" \
         $(( $(stat -c %s "$archive") / 1024 ))
 }
 median() { sort -n | awk '{v[NR]=$1} END {m=int((NR+1)/2); printf "%.1f", (NR%2 ? v[m] : (v[m]+v[m+1])/2)}'; }
