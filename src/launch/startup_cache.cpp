@@ -245,6 +245,7 @@ void addStartupCacheOptions(std::vector<std::string>& options) {
                             fileExistsA(library.substr(0, slash + 1) + "classes.jsa");
         facts.elevated = processElevated();
         facts.stableClassPath = launcherTempDir.empty() || launcherTempDirIsCache;
+        for (const std::string& option : options) facts.ownSharingOptions |= isSharingOption(option);
         StartupCachePlan plan = planStartupCache(facts);
         std::string folder;
         if (plan.action != StartupCacheAction::None && !openArchiveFolder(folder)) {

@@ -124,8 +124,9 @@ struct Bench {
     // warm-up round; ratios: the median, round by round, of each command's
     // time over the first's, which holds when the machine's speed drifts.
     bool interleaved(const std::vector<std::pair<std::wstring, std::wstring>>& commands, int runs,
-                     std::vector<double>& medians, std::vector<double>* ratios = nullptr) {
-        std::vector<std::vector<double>> times(commands.size()), pairs(commands.size());
+                     std::vector<double>& medians, std::vector<double>* ratios = nullptr,
+                     std::vector<double>* secondRatios = nullptr) {
+        std::vector<std::vector<double>> times(commands.size()), pairs(commands.size()), second(commands.size());
         for (int round = -1; round < runs; ++round) {
             for (size_t i = 0; i < commands.size(); ++i) {
                 double ms = 0;
@@ -133,7 +134,10 @@ struct Bench {
                 if (round >= 0) times[i].push_back(ms);
             }
             if (round >= 0) {
-                for (size_t i = 0; i < commands.size(); ++i) pairs[i].push_back(times[i].back() / times[0].back());
+                for (size_t i = 0; i < commands.size(); ++i) {
+                    pairs[i].push_back(times[i].back() / times[0].back());
+                    if (commands.size() > 1) second[i].push_back(times[i].back() / times[1].back());
+                }
             }
         }
         medians.clear();
@@ -141,6 +145,10 @@ struct Bench {
         if (ratios) {
             ratios->clear();
             for (const auto& p : pairs) ratios->push_back(median(p));
+        }
+        if (secondRatios) {  // the same over the second command's time
+            secondRatios->clear();
+            for (const auto& p : second) secondRatios->push_back(median(p));
         }
         return true;
     }
@@ -180,14 +188,14 @@ struct Bench {
             {javaCp, javaArguments}, {work + defaultExe, L""}, {work + beforeExe, L""},
             {work + prefix + L"beside.exe", L""}, {work + prefix + L"noarchive.exe", L""}};
         if (!javaCpDlls.empty()) commands.insert(commands.begin() + 1, {javaCpDlls, javaArguments});
-        std::vector<double> ratios;
-        if (!interleaved(commands, runs, ms, &ratios)) return false;
+        std::vector<double> ratios, overDlls;
+        if (!interleaved(commands, runs, ms, &ratios, &overDlls)) return false;
         std::printf("== %s (%d runs each, interleaved; medians, and the median of the ratios run by run)\n", title,
                     runs);
         size_t at = 0;
         auto row = [&](const char* label) {
             std::printf("  %-66s %8.1f ms  %.2fx java -cp", label, ms[at], ratios[at]);
-            if (!javaCpDlls.empty() && at > 1) std::printf(", %.2fx the one with the DLLs", ratios[at] / ratios[1]);
+            if (!javaCpDlls.empty() && at > 1) std::printf(", %.2fx the one with the DLLs", overDlls[at]);
             std::printf("\n");
             ++at;
         };

@@ -50,6 +50,8 @@ TEST(StartupCachePlan, WhichStartsGetAnArchive) {
          false, "the class path holds this run's own folder"},
         {"no folder", with([](StartupCacheFacts& f) { f.folderUsable = false; }), StartupCacheAction::None, false,
          "the per-user folder cannot be used"},
+        {"own sharing options", with([](StartupCacheFacts& f) { f.ownSharingOptions = true; }),
+         StartupCacheAction::None, false, "the options choose class sharing themselves"},
         {"aot on 25", with([](StartupCacheFacts& f) { f.mode = StartupCacheMode::aot, f.javaMajor = 25; }),
          StartupCacheAction::Write, true, ""},
         {"aot on 24 is auto", with([](StartupCacheFacts& f) { f.mode = StartupCacheMode::aot, f.javaMajor = 24; }),
@@ -94,6 +96,24 @@ TEST(StartupCachePlan, JavaMajorVersions) {
         {"13.0.1+9", 13}, {"", 0},       {"abc", 0},      {"1", 1},   {"11.0.22", 11},
     };
     for (const auto& [text, major] : cases) EXPECT_EQ(javaMajorVersion(text), major) << text;
+}
+
+TEST(StartupCachePlan, OptionsThatChooseSharingThemselves) {
+    const std::pair<const char*, bool> cases[] = {
+        {"-Xshare:off", true},
+        {"-Xshare:on", true},
+        {"-XX:SharedArchiveFile=app.jsa", true},
+        {"-XX:ArchiveClassesAtExit=app.jsa", true},
+        {"-XX:+AutoCreateSharedArchive", true},
+        {"-XX:AOTCache=app.aot", true},
+        {"-XX:AOTCacheOutput=app.aot", true},
+        {"-XX:AOTMode=record", true},
+        {"-XX:AOTConfiguration=app.conf", true},
+        {"-Xss1m", false},
+        {"-XX:+UseSerialGC", false},
+        {"-Dshare=off", false},
+    };
+    for (const auto& [option, sharing] : cases) EXPECT_EQ(isSharingOption(option), sharing) << option;
 }
 
 TEST(StartupCachePlan, KeyOptionsAreTheJvmsOwnExceptTheArchiveOnes) {
