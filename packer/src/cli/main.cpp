@@ -73,6 +73,13 @@ int run(int argc, char** argv) {
     build->add_option("--class-path-dir", classPathDirs,
                       "Put every jar of this folder (in name order) at the end of class_path, named relative "
                       "to the executable's folder; may be given more than once");
+    std::vector<std::string> classPathJars, versionDefaults;
+    build->add_option("--class-path-jar", classPathJars,
+                      "Put this jar at the end of class_path (after those of --class-path-dir), named relative "
+                      "to the executable's folder; may be given more than once, the order is kept");
+    build->add_option("--version-default", versionDefaults,
+                      "KEY=VALUE: a [resources.version] text (file_version, company, description, copyright, "
+                      "product_name) for when the configuration gives none; may be given more than once");
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -96,7 +103,7 @@ int run(int argc, char** argv) {
         std::vector<std::string> notes, warnings;
         std::string summary;
         if (!plmpack::buildFromFiles(configPath, outPath,
-                                     {stubPath, packerDir(), classPathDirs, &notes, &warnings, &summary}, error))
+                                     {stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults, &notes, &warnings, &summary}, error))
             return fail(error);
         for (const std::string& warning : warnings)
             std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());
