@@ -152,6 +152,30 @@ TEST_F(Cli, ClassPathJarsKeepTheirOrderAndVersionDefaultsFillOnlyWhatTheFileLeav
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/bad.exe")));
 }
 
+TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
+    struct Case {
+        const char* word;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"biuld", "plmpack: unknown command 'biuld'; did you mean 'build'?\n"},
+        {"dupm", "plmpack: unknown command 'dupm'; did you mean 'dump'?\n"},
+        {"verfy", "plmpack: unknown command 'verfy'; did you mean 'verify'?\n"},
+        {"Build", "plmpack: unknown command 'Build'; did you mean 'build'?\n"},
+        {"app.toml", "plmpack: unknown command 'app.toml'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const CliResult r = run(std::string(c.word) + " app.toml -o app.exe");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check"})
+            EXPECT_NE(r.err.find(command), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
+    }
+}
+
 TEST_F(Cli, BuildThenVerifyAndDump) {
     write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string(R"(
 app_type = 0

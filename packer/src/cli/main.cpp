@@ -1,5 +1,6 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
 // what a built launcher carries, or check that it is complete.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,47 @@ std::string thumbprintText(const std::string& text) {
         out += c;
     }
     return out.size() == 64 ? out : "";
+}
+
+// Edits (insert, delete, replace) from a to b: how far a mistyped command is from a real one.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool isCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->check_name(word)) return true;
+    return false;
+}
+
+// A first word that names no command: CLI11 would only say a subcommand is
+// required. Name the nearest command, if one is a slip away, and list them.
+int unknownCommand(const CLI::App& app, const std::string& word) {
+    std::string nearest, list;
+    size_t best = word.size();
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const std::string& name = command->get_name();
+        const size_t d = editDistance(word, name);
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+        list += "\n  " + name + "  " + command->get_description().substr(0, command->get_description().find('\n'));
+    }
+    std::string message = "unknown command '" + word + "'";
+    if (!nearest.empty() && best <= std::max<size_t>(2, nearest.size() / 3)) message += "; did you mean '" + nearest + "'?";
+    return fail(message + "\ncommands:" + list);
 }
 
 // The folder of this program: the stubs and runtime/ lie beside it in dist/.
@@ -96,6 +138,7 @@ int run(int argc, char** argv) {
                        "Fail unless a signature's certificate has this SHA-256 thumbprint (hex; colons and "
                        "blanks are ignored)");
 
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(app, argv[1])) return unknownCommand(app, argv[1]);
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
