@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "toml/toml_reading.h"
+#include "plmpack/toml.h"
 
 namespace {
 
@@ -19,15 +19,14 @@ std::string quote(const std::string& text) {
 }  // namespace
 
 int main() {
-    for (const auto& row : plmpack::toml_detail::keyTable()) {
-        if (!row.table) continue;
+    for (const auto& row : plmpack::describeStructuredKeys()) {
         std::string words;
-        for (const auto& w : row.words) words += (words.empty() ? "" : ", ") + quote(w.word);
+        for (const auto& w : row.words) words += (words.empty() ? "" : ", ") + quote(w);
         std::printf("{\"table\": %s, \"name\": %s, \"schema\": %s, \"min\": %lld, \"max\": %lld, \"words\": [%s], "
                     "\"default\": %s}\n",
                     quote(row.table).c_str(), quote(row.name).c_str(), quote(row.schema).c_str(),
                     static_cast<long long>(row.min), static_cast<long long>(row.max), words.c_str(),
-                    row.defaultValue ? row.defaultValue : "null");
+                    row.defaultValue.empty() ? "null" : row.defaultValue.c_str());
     }
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "format/config_keys.h"
 #include "plmpack/plmpack.h"
 #include "test_support.h"
-#include "toml/toml_reading.h"
 
 using plmpack::LauncherConfig;
 
@@ -48,8 +47,8 @@ TEST(KeyTable, StructuredValuesDumpInTheirTableAndBuildTheSameBlock) {
         EXPECT_EQ(parse(dumped).entries, c.entries) << toml << "\n---\n" << dumped;
     }
     // A new row of the table needs its case here.
-    for (const auto& row : plmpack::toml_detail::keyTable())
-        if (row.table && row.id) EXPECT_TRUE(covered.count(row.id)) << row.table << " " << row.name;
+    for (const auto& key : plmpack::describeStructuredKeys())
+        if (key.id) EXPECT_TRUE(covered.count(key.id)) << key.table << " " << key.name;
 }
 
 // Block values that [config] takes and the structured reader would refuse:

@@ -4,6 +4,7 @@
 // [service], checkKnownValue, dump and the schema check all go by it.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/product.h"
@@ -256,3 +257,25 @@ std::string dumpWord(const KeyRow& row, const std::string& value) {
 }
 
 }  // namespace plmpack::toml_detail
+
+namespace plmpack {
+
+std::vector<KeyDescription> describeStructuredKeys() {
+    std::vector<KeyDescription> out;
+    for (const toml_detail::KeyRow& row : toml_detail::keyTable()) {
+        if (!row.table) continue;
+        KeyDescription d;
+        d.table = row.table;
+        d.name = row.name;
+        d.id = row.id;
+        d.schema = row.schema;
+        d.min = row.min;
+        d.max = row.max;
+        for (const toml_detail::Word& w : row.words) d.words.push_back(w.word);
+        d.defaultValue = row.defaultValue ? row.defaultValue : "";
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace plmpack
