@@ -5,17 +5,22 @@
 # each with both stubs, runtime/, the README, the packer's documentation and
 # schema, examples/hello/ and the Maven plugin's jar and POM, below one
 # folder pluma-VERSION/. VERSION is the top-level VERSION file.
+# Usage: release.sh [OUTPUT_DIR] (default dist/release). The archives hold
+# fixed modes whatever the umask: folders and the executables 755, other
+# files 644, owner 0.
 set -e
 cd "$(dirname "$0")/.."
+out=${1:-dist/release}
 version=$(cat VERSION)
 plugin=dist/maven-repo/io/pluma/pluma-maven-plugin/$version/pluma-maven-plugin-$version
 for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist/runtime/twlruntime.jar \
          dist/runtime/twlinst.dll "$plugin.jar" "$plugin.pom"; do
     [ -e "$f" ] || { echo "release.sh: $f is missing; run make dist first" >&2; exit 1; }
 done
-stage=build/release
-rm -rf "$stage" dist/release
-mkdir -p dist/release
+stage=$(mktemp -d "${TMPDIR:-/tmp}/pluma-release.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
 
 # One tree per system; only the packer differs.
 for system in windows-x64 linux-x64; do
@@ -31,12 +36,17 @@ for system in windows-x64 linux-x64; do
     windows-x64) cp dist/plmpack.exe "$top/" ;;
     linux-x64) strip -o "$top/plmpack" dist/plmpack ;;
     esac
+    find "$top" -type d -exec chmod 755 {} +
+    find "$top" -type f -exec chmod 644 {} +
+    for exe in plmpack plmpack.exe launcher.exe launcherc.exe; do
+        [ ! -e "$top/$exe" ] || chmod 755 "$top/$exe"
+    done
 done
 
 # Archives that list their files in name order, with the time of the
 # version's commit, so that two runs on one commit give the same bytes.
 stamp=$(git log -1 --format=%ct 2>/dev/null || echo 0)
-python3 - "$stage/windows-x64" "pluma-$version" "dist/release/pluma-$version-windows-x64.zip" "$stamp" <<'PY'
+python3 - "$stage/windows-x64" "pluma-$version" "$out/pluma-$version-windows-x64.zip" "$stamp" <<'PY'
 import os, sys, time, zipfile
 root, top, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 date = time.gmtime(max(stamp, 315532800))[:6]  # zip dates start in 1980
@@ -52,5 +62,6 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
                 z.writestr(info, f.read())
 PY
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -C "$stage/linux-x64" \
-    -cf - "pluma-$version" | gzip -n -9 >"dist/release/pluma-$version-linux-x64.tar.gz"
-ls -l dist/release
+    -cf - "pluma-$version" | gzip -n -9 >"$out/pluma-$version-linux-x64.tar.gz"
+chmod 644 "$out"/pluma-*
+ls -l "$out"
