@@ -30,7 +30,8 @@ const char* const structuredCases[] = {
     "[application]\nmax_restarts = 100\nextraction = \"per_run\"\n",
     "[java]\nmin_version = \"1.8\"\nmax_version = 17\nsearch = [{ bundled = \"jre\" }, \"registry\", { env = \"J\" }]\n",
     "[java]\njdk_required = true\nallow_prerelease = false\ndownload_url = \"https://example.com/java\"\n",
-    "[java]\nmax_heap_percent = 100\ninitial_heap_percent = 1\nmax_heap_min_mb = 1\nmax_heap_max_mb = 2147483647\n",
+    "[java]\nmax_heap_percent = 100\ninitial_heap_percent = 1\nmax_heap_min_mb = 1\nmax_heap_max_mb = 2147483647\n"
+    "startup_cache = \"aot\"\n",
     "[application]\nkind = \"service\"\n[service]\nname = \"Acme Dienst Müller\"\ndisplay_name = \"Acme\"\n"
     "description = \"d\"\nstart = \"delayed\"\naccount = \"NT AUTHORITY\\\\LocalService\"\n"
     "stop_method = \"com.acme.Main.stop\"\nstop_timeout = 3600\ndependencies = [\"Tcpip\", \"Dnscache\"]\n"
@@ -101,6 +102,7 @@ TEST(KeyTable, ConfigValuesGoThroughTheRowsCheck) {
         {"max_heap_max_mb = 0", "a heap size in MB must be a number from 1 to 2147483647"},
         {"main_class = \"com/acme/Main\"", "com/acme/Main"},
         {"product_kind = \"x\"", "product kind 'x' must be \"e\""},
+        {"startup_cache = 3", "must be 0 (auto), 1 (off) or 2 (aot), not 3"},
         {"error_log_file = \"C:\\temp\"", "the path holds a tab"},
     };
     for (const auto& [line, message] : cases) {

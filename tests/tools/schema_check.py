@@ -127,8 +127,10 @@ flat_types = {"Int": {"integer"}, "Bool": {"boolean", "integer"}, "Text": {"stri
 for name, kind in re.findall(r"X\((\w+), -?\d+, (\w+)\)",
                              (root / "src/format/config_keys.h").read_text(encoding="utf-8")):
     entry = props["config"]["properties"].get(name)
-    if entry is not None and schema_types(entry) != flat_types[kind]:
-        failures.append(f"[config] {name}: the schema allows {sorted(schema_types(entry))}, the key is {kind}")
+    kinds = entry.get("type") if entry is not None else None
+    kinds = set(kinds) if isinstance(kinds, list) else {kinds}
+    if entry is not None and kinds != flat_types[kind]:
+        failures.append(f"[config] {name}: the schema allows {sorted(kinds)}, the key is {kind}")
 
 # Mistakes the schema refuses, as the packer does.
 for label, text in [

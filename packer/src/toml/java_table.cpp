@@ -82,6 +82,12 @@ bool knownSearch(const KeyRow&, const std::string& value, std::string& error) {
     return detail::decodeSearch(value, entries, error) && detail::checkPathText("the search", value, error);
 }
 
+bool knownStartupCache(const KeyRow&, const std::string& value, std::string& error) {
+    if (value == "0" || value == "1" || value == "2") return true;
+    error = "must be 0 (auto), 1 (off) or 2 (aot), not " + value;
+    return false;
+}
+
 bool knownDownloadUrl(const KeyRow&, const std::string& value, std::string& error) {
     return detail::checkDownloadUrl(value, error);
 }

@@ -36,8 +36,8 @@ KeyRow integer(const char* table, const char* name, int id, int64_t min, int64_t
 }
 
 KeyRow words(const char* table, const char* name, int id, ReadFn read, std::vector<Word> words, const char* meaning,
-             const char* defaultValue) {
-    return {table, name, id, read, nullptr, dumpWord, "enum", 0, 0, std::move(words), meaning, defaultValue};
+             const char* defaultValue, CheckFn check = nullptr) {
+    return {table, name, id, read, check, dumpWord, "enum", 0, 0, std::move(words), meaning, defaultValue};
 }
 
 KeyRow special(const char* table, const char* name, int id, ReadFn read, CheckFn check, DumpFn dump,
@@ -93,6 +93,10 @@ const std::vector<KeyRow> rows = {
     integer("java", "initial_heap_percent", ConfigKey::initial_heap_percent, 1, kMaxHeapPercent, "a heap share in percent"),
     integer("java", "max_heap_min_mb", ConfigKey::max_heap_min_mb, 1, INT32_MAX, "a heap size in MB"),
     integer("java", "max_heap_max_mb", ConfigKey::max_heap_max_mb, 1, INT32_MAX, "a heap size in MB"),
+    words("java", "startup_cache", ConfigKey::startup_cache, readWord, {{"auto", "0"}, {"off", "1"}, {"aot", "2"}},
+          "\"auto\" (a class-data sharing archive of the application's classes, kept per user, on Java 13 and "
+          "later), \"off\" (none) or \"aot\" (the AOT cache on Java 25 and later, else as \"auto\")",
+          "\"auto\"", knownStartupCache),
 
     text("service", "name", ConfigKey::service_name, readServiceName),
     text("service", "display_name", ConfigKey::service_display_name, readDisplayName),

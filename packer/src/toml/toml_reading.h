@@ -263,6 +263,7 @@ bool readSearch(const toml::node& v, Reading& r, std::string& out, std::string& 
 bool readDownloadUrl(const toml::node& v, Reading& r, std::string& text, std::string& error);
 bool knownJavaVersion(const KeyRow& row, const std::string& value, std::string& error);
 bool knownSearch(const KeyRow& row, const std::string& value, std::string& error);
+bool knownStartupCache(const KeyRow& row, const std::string& value, std::string& error);
 bool knownDownloadUrl(const KeyRow& row, const std::string& value, std::string& error);
 std::string dumpJavaVersion(const KeyRow& row, const std::string& value);
 std::string dumpSearch(const KeyRow& row, const std::string& value);
