@@ -1,6 +1,7 @@
 #!/bin/sh
 # A user's Gradle project packed with the plugin from dist/maven-repo, applied
 # the way docs/gradle.md says, offline with its own GRADLE_USER_HOME:
+#   - assemble does not run plumaExe;
 #   - plumaExe writes build/pluma/console-app.exe with lib/ in Gradle's order,
 #     and the executable, started under Wine with the test runtime as jre\
 #     beside it, calls main with lib/'s jars on the class path;
@@ -32,8 +33,10 @@ project() {  # NAME: a copy of the sample project with the repository and versio
     sed -i "s|@REPOSITORY@|$repo|; s|@VERSION@|$version|" "$work/$1/build.gradle"
 }
 
-# Packed, and started.
+# assemble leaves it out; plumaExe packs, and the executable starts.
 project app
+gradle_run "$work/app" assemble || { cat "$work/gradle.log"; echo "FAIL: gradle assemble"; exit 1; }
+[ -e "$work/app/build/pluma" ] && bad "assemble ran plumaExe"
 gradle_run "$work/app" plumaExe || { cat "$work/gradle.log"; echo "FAIL: gradle plumaExe"; exit 1; }
 app=$work/app/build/pluma
 [ -f "$app/console-app.exe" ] || { cat "$work/gradle.log"; echo "FAIL: no build/pluma/console-app.exe"; exit 1; }
