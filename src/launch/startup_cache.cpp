@@ -255,7 +255,8 @@ void addStartupCacheOptions(std::vector<std::string>& options) {
         const size_t slash = library.find_last_of('\\');
         facts.baseArchive = slash != std::string::npos &&
                             fileExistsA(library.substr(0, slash + 1) + "classes.jsa");
-        facts.elevated = processElevated();
+        // A service's own account is no user's: its profile is its own.
+        facts.elevated = processElevated() && !isServiceAccountSid(currentUserSid());
         facts.stableClassPath = launcherTempDir.empty() || launcherTempDirIsCache;
         for (const std::string& option : options) facts.ownSharingOptions |= isSharingOption(option);
         StartupCachePlan plan = planStartupCache(facts);

@@ -63,6 +63,10 @@ int javaMajorVersion(const std::string& version) {
     return parts[0] == 1 && parts.size() > 1 ? parts[1] : parts[0];
 }
 
+bool isServiceAccountSid(const std::wstring& sid) {
+    return sid == L"S-1-5-18" || sid == L"S-1-5-19" || sid == L"S-1-5-20" || sid.rfind(L"S-1-5-80-", 0) == 0;
+}
+
 bool isSharingOption(const std::string& option) {
     for (const char* own : {"-XX:ArchiveClassesAtExit=", "-XX:SharedArchiveFile=", "-XX:AOTCache", "-XX:AOTMode=",
                             "-XX:AOTConfiguration=", "-XX:+AutoCreateSharedArchive", "-Xshare:"}) {

@@ -55,6 +55,12 @@ std::vector<std::string> startupCacheOptions(const StartupCachePlan& plan, const
 // 0 when the text starts with no number.
 int javaMajorVersion(const std::string& version);
 
+// True for the accounts services run as (LocalSystem, LocalService,
+// NetworkService, a virtual service account NT SERVICE\...), by their SID's
+// text: their profile is no user's to write, so such a process keeps its
+// archives in its own folder although its token counts as elevated.
+bool isServiceAccountSid(const std::wstring& sid);
+
 // True for an option with which the configuration chooses class sharing
 // itself (its own archive, -Xshare:off, ...): the launcher then adds none.
 bool isSharingOption(const std::string& option);
