@@ -50,7 +50,11 @@ public:
         if (handle_) CryptDestroyKey(handle_);
     }
     HCRYPTKEY get() const { return handle_; }
-    HCRYPTKEY* put() { return &handle_; }
+    HCRYPTKEY* put() {
+        if (handle_) CryptDestroyKey(handle_);
+        handle_ = 0;
+        return &handle_;
+    }
 
 private:
     HCRYPTKEY handle_ = 0;
@@ -181,17 +185,20 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
     SecureZeroMemory(&password[0], password.size() * sizeof(wchar_t));
     const Store store(raw);
     if (!store) {
-        error = failure == ERROR_INVALID_PASSWORD || failure == static_cast<DWORD>(NTE_BAD_DATA)
-                    ? "wrong password for '" + c.pkcs12Path + "'"
-                    : "cannot read '" + c.pkcs12Path + "' (" + systemError(failure) + "): a wrong password or a damaged file";
+        // The file is a PKCS#12 one, so what fails is its password; some
+        // systems report no reason at all.
+        error = "wrong password for '" + c.pkcs12Path + "'" +
+                (failure == ERROR_INVALID_PASSWORD || failure == 0 ? "" : " (or a damaged file: " + systemError(failure) + ")");
         return nullptr;
     }
     auto key = std::make_unique<CryptoApiKey>();
     Certificate signer;
     std::vector<std::vector<uint8_t>> others;
+    // The signer is the certificate that has the key.
     for (const CERT_CONTEXT* c2 = nullptr; (c2 = CertEnumCertificatesInStore(store.get(), c2)) != nullptr;) {
         DWORD size = 0;
-        if (!signer && CertGetCertificateContextProperty(c2, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size))
+        if (!signer && (CertGetCertificateContextProperty(c2, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) ||
+                        CertGetCertificateContextProperty(c2, CERT_KEY_CONTEXT_PROP_ID, nullptr, &size)))
             signer.reset(CertDuplicateCertificateContext(c2));
         else
             others.push_back(der(c2));
@@ -204,8 +211,17 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
     DWORD spec = 0;
     BOOL mustFree = FALSE;
     if (!CryptAcquireCertificatePrivateKey(signer.get(), CRYPT_ACQUIRE_SILENT_FLAG, nullptr, &handle, &spec,
-                                           &mustFree) ||
-        spec == CERT_NCRYPT_KEY_SPEC) {
+                                           &mustFree)) {
+        // A key that was not persisted is held in the certificate's key
+        // context, which not every system's acquire call looks at.
+        CERT_KEY_CONTEXT context{};
+        DWORD size = sizeof context;
+        if (CertGetCertificateContextProperty(signer.get(), CERT_KEY_CONTEXT_PROP_ID, &context, &size)) {
+            handle = context.hCryptProv;
+            spec = context.dwKeySpec;
+        }
+    }
+    if (!handle || spec == CERT_NCRYPT_KEY_SPEC) {
         error = "the key in '" + c.pkcs12Path + "' cannot be used (" + systemError(GetLastError()) +
                 "): the Windows packer signs with RSA keys";
         return nullptr;
@@ -213,8 +229,10 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
     Provider source(mustFree ? handle : 0);
     KeyHandle sourceKey;
     std::vector<uint8_t> privateBlob;
-    const bool exported = CryptGetUserKey(handle, spec, sourceKey.put()) &&
-                          exportKey(sourceKey.get(), PRIVATEKEYBLOB, privateBlob);
+    bool exported = false;
+    for (DWORD s2 : {spec, DWORD(AT_KEYEXCHANGE), DWORD(AT_SIGNATURE)})
+        exported = exported || (CryptGetUserKey(handle, s2, sourceKey.put()) &&
+                                exportKey(sourceKey.get(), PRIVATEKEYBLOB, privateBlob));
     // The imported key's container, where the system kept one.
     std::vector<uint8_t> info;
     DWORD infoSize = 0;
@@ -271,10 +289,9 @@ bool rsaKeyOfPkcs8(const std::vector<uint8_t>& pkcs8, std::vector<uint8_t>& out)
     const uint8_t* end = q + info.length;
     if (!derNext(q, end, version) || !derNext(q, end, algorithm) || !derNext(q, end, key) || key.tag != 0x04)
         return false;
-    if (algorithm.bytes().size() < 2 || std::search(algorithm.data, algorithm.data + algorithm.header + algorithm.length,
-                                                    derOid("1.2.840.113549.1.1.1").begin(),
-                                                    derOid("1.2.840.113549.1.1.1").end()) ==
-                                            algorithm.data + algorithm.header + algorithm.length)
+    const std::vector<uint8_t> rsaOid = derOid("1.2.840.113549.1.1.1");
+    const std::vector<uint8_t> algorithmBytes = algorithm.bytes();
+    if (std::search(algorithmBytes.begin(), algorithmBytes.end(), rsaOid.begin(), rsaOid.end()) == algorithmBytes.end())
         return false;
     out.assign(key.value(), key.value() + key.length);
     return true;
