@@ -39,7 +39,6 @@ constexpr size_t certificateAlignment = 8;
 constexpr size_t directoryEntrySize = 8;
 constexpr size_t nonceSize = 8;
 constexpr int attemptsPerServer = 2;
-constexpr auto retryPause = std::chrono::seconds(1);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -124,7 +123,7 @@ bool fetchTimeStamp(const SigningRequest& request, const Bytes& signatureValue, 
     std::string failures;
     for (const std::string& url : request.timestampUrls) {
         for (int attempt = 1; attempt <= attemptsPerServer; ++attempt) {
-            if (attempt > 1) std::this_thread::sleep_for(retryPause);
+            if (attempt > 1) std::this_thread::sleep_for(request.retryPause);
             const Bytes nonce = randomNonce();
             Bytes response;
             std::string why;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ struct SigningRequest {
     // Replace a signature the file already has instead of refusing it.
     bool replace = false;
     TimeStampTransport transport = postTimeStampRequest;
+    std::chrono::milliseconds retryPause{1000};
 };
 
 // Signs the executable image in `file` (in memory): an existing certificate
