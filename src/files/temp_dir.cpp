@@ -235,15 +235,14 @@ HANDLE openPath(const std::string& path, DWORD access, DWORD share, DWORD dispos
 ScopedHandle launcherTempDirHandle;
 ScopedHandle runMarkerLock;
 
-// A directory with files still in use stays (its marker too); a later start removes it.
-void removeLauncherTempDir() {
+// At the end of the run, whatever its reason. A directory with files still
+// in use stays (its marker too); a later start removes it.
+void removeLauncherTempDir(EndReason, int&) {
     if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
     if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, runMarkerLock, kRunMarkerName)) {
         launcherTempDir.clear();
     }
 }
-
-void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
 
 // Removes what earlier runs left in the root: a directory only when its name
 // is a launcher temporary directory's and its run marker (so this launcher
@@ -341,8 +340,7 @@ void createLauncherTempDir() {
     // A language restart keeps the launcher temporary directory at exit, and
     // writes no marker, so that no later start removes it either.
     if (!languageRestart && !removalRegistered) {
-        addExitHook(removeLauncherTempDir);
-        addProcessEndHook(EndStage::Cleanup, removeLauncherTempDirAtEnd);
+        addEndHook(EndStage::Cleanup, removeLauncherTempDir);
         removalRegistered = true;
     }
     removeEndedRuns(getTempRootA());
