@@ -45,14 +45,12 @@ Bytes response(const Answer& a) {
 
 // The imprint and nonce of a request, read back.
 void requestParts(const Bytes& request, Bytes& imprint, Bytes& nonce) {
-    const uint8_t* p = request.data();
     DerItem all, version, messageImprint, nonceItem, algorithm, digest;
-    ASSERT_TRUE(derNext(p, request.data() + request.size(), all));
-    const uint8_t* q = all.value();
-    const uint8_t* end = q + all.length;
-    ASSERT_TRUE(derNext(q, end, version) && derNext(q, end, messageImprint) && derNext(q, end, nonceItem));
-    const uint8_t* r = messageImprint.value();
-    ASSERT_TRUE(derNext(r, r + messageImprint.length, algorithm) && derNext(r, r + messageImprint.length, digest));
+    ASSERT_TRUE(DerCursor(request).next(all));
+    DerCursor fields(all);
+    ASSERT_TRUE(fields.next(version) && fields.next(messageImprint) && fields.next(nonceItem));
+    DerCursor imprintFields(messageImprint);
+    ASSERT_TRUE(imprintFields.next(algorithm) && imprintFields.next(digest));
     EXPECT_EQ(algorithm.bytes(), sha256Id());
     imprint.assign(digest.value(), digest.value() + digest.length);
     nonce.assign(nonceItem.value(), nonceItem.value() + nonceItem.length);
@@ -84,11 +82,10 @@ TEST(TimeStampToken, TakesOnlyAGrantedAnswerToThisRequest) {
         } else {
             // The token is the ContentInfo that follows the status, as sent.
             const Bytes r = response(c.answer);
-            const uint8_t* p = r.data();
             DerItem all, status, tokenItem;
-            ASSERT_TRUE(derNext(p, r.data() + r.size(), all));
-            const uint8_t* q = all.value();
-            ASSERT_TRUE(derNext(q, q + all.length, status) && derNext(q, all.value() + all.length, tokenItem));
+            ASSERT_TRUE(DerCursor(r).next(all));
+            DerCursor fields(all);
+            ASSERT_TRUE(fields.next(status) && fields.next(tokenItem));
             EXPECT_EQ(token, tokenItem.bytes()) << c.name;
         }
     }

@@ -81,21 +81,15 @@ Bytes indirectDataContent(const Bytes& imageDigest) {
 
 // The issuer's name and the serial number of a certificate, as DER elements.
 bool issuerAndSerial(const Bytes& certificate, Bytes& out) {
-    const uint8_t* p = certificate.data();
-    DerItem cert, tbs;
-    if (!derNext(p, certificate.data() + certificate.size(), cert) || cert.tag != tagSequence) return false;
-    const uint8_t* q = cert.value();
-    if (!derNext(q, cert.value() + cert.length, tbs) || tbs.tag != tagSequence) return false;
-    const uint8_t* r = tbs.value();
-    const uint8_t* end = tbs.value() + tbs.length;
-    DerItem field;
-    if (!derNext(r, end, field)) return false;
-    if (field.tag == tagContext0 && !derNext(r, end, field)) return false;  // the version
-    const DerItem serial = field;
-    DerItem algorithm, issuer;
-    if (serial.tag != tagInteger || !derNext(r, end, algorithm) || !derNext(r, end, issuer) ||
-        issuer.tag != tagSequence)
-        return false;
+    // Certificate { TBSCertificate { [0] version OPTIONAL, serialNumber, signature, issuer, ... } ... }
+    DerItem cert, tbs, field, serial, algorithm, issuer;
+    DerCursor outer(certificate);
+    if (!outer.next(cert, tagSequence) || !DerCursor(cert).next(tbs, tagSequence)) return false;
+    DerCursor fields(tbs);
+    if (!fields.next(field)) return false;
+    if (field.tag == tagContext0 && !fields.next(field)) return false;
+    serial = field;
+    if (serial.tag != tagInteger || !fields.next(algorithm) || !fields.next(issuer, tagSequence)) return false;
     out = derElement(tagSequence, concat({issuer.bytes(), serial.bytes()}));
     return true;
 }
@@ -144,8 +138,7 @@ bool signatureMessage(const Bytes& imageDigest, SigningKey& key, const SigningRe
     const Bytes content = indirectDataContent(imageDigest);
     // The signer signs the content's value, without its tag and length.
     DerItem contentItem;
-    const uint8_t* p = content.data();
-    derNext(p, content.data() + content.size(), contentItem);
+    DerCursor(content).next(contentItem);
     Bytes contentDigest;
     if (!sha256Of(Bytes(contentItem.value(), contentItem.value() + contentItem.length), contentDigest)) {
         error = "cannot compute the SHA-256 digest of the signed content";
@@ -254,61 +247,45 @@ Bytes timeStampRequest(const Bytes& imprint, const Bytes& nonce) {
 
 bool timeStampToken(const Bytes& response, const Bytes& imprint, const Bytes& nonce, Bytes& token,
                     std::string& error) {
-    // TimeStampResp ::= SEQUENCE { status PKIStatusInfo, timeStampToken ContentInfo OPTIONAL }
-    const uint8_t* p = response.data();
-    DerItem resp, status, statusValue, tokenItem;
-    if (!derNext(p, response.data() + response.size(), resp) || resp.tag != tagSequence) {
+    // TimeStampResp ::= SEQUENCE { status PKIStatusInfo { status INTEGER, ... }, timeStampToken ContentInfo OPTIONAL }
+    DerItem resp, status, code, tokenItem;
+    DerCursor top(response);
+    if (!top.next(resp, tagSequence)) {
         error = "the answer is no time-stamp response";
         return false;
     }
-    const uint8_t* q = resp.value();
-    const uint8_t* end = resp.value() + resp.length;
-    const uint8_t* s = nullptr;
-    if (!derNext(q, end, status) || status.tag != tagSequence || !derNext(s = status.value(), status.value() + status.length, statusValue) ||
-        statusValue.tag != tagInteger || statusValue.length != 1) {
+    DerCursor respFields(resp);
+    if (!respFields.next(status, tagSequence) || !DerCursor(status).next(code, tagInteger) || code.length != 1) {
         error = "the answer is no time-stamp response";
         return false;
     }
     // 0: granted, 1: granted with modifications.
-    const int code = statusValue.value()[0];
-    if (code > 1) {
-        error = "the server refused the request (status " + std::to_string(code) + ")";
+    if (code.value()[0] > 1) {
+        error = "the server refused the request (status " + std::to_string(code.value()[0]) + ")";
         return false;
     }
-    if (!derNext(q, end, tokenItem) || tokenItem.tag != tagSequence) {
+    if (!respFields.next(tokenItem, tagSequence)) {
         error = "the response carries no time-stamp token";
         return false;
     }
-    // ContentInfo { signedData, [0] SignedData { version, digests, { tstInfo, [0] OCTET STRING TSTInfo } ... } }
+    // ContentInfo { signedData, [0] SignedData { version, digestAlgorithms,
+    //   encapContentInfo { tstInfo, [0] OCTET STRING containing TSTInfo }, ... } }
     DerItem type, explicitData, signedData, version, digests, encapsulated, eType, eExplicit, eOctets, info;
-    const uint8_t* t = tokenItem.value();
-    const uint8_t* tEnd = t + tokenItem.length;
-    bool ok = derNext(t, tEnd, type) && type.bytes() == derOid(signedDataOid) && derNext(t, tEnd, explicitData) &&
-              explicitData.tag == tagContext0;
-    const uint8_t* u = ok ? explicitData.value() : nullptr;
-    ok = ok && derNext(u, explicitData.value() + explicitData.length, signedData) && signedData.tag == tagSequence;
-    const uint8_t* v = ok ? signedData.value() : nullptr;
-    const uint8_t* vEnd = ok ? v + signedData.length : nullptr;
-    ok = ok && derNext(v, vEnd, version) && derNext(v, vEnd, digests) && derNext(v, vEnd, encapsulated) &&
-         encapsulated.tag == tagSequence;
-    const uint8_t* w = ok ? encapsulated.value() : nullptr;
-    const uint8_t* wEnd = ok ? w + encapsulated.length : nullptr;
-    ok = ok && derNext(w, wEnd, eType) && eType.bytes() == derOid(tstInfoOid) && derNext(w, wEnd, eExplicit) &&
-         eExplicit.tag == tagContext0;
-    const uint8_t* x = ok ? eExplicit.value() : nullptr;
-    ok = ok && derNext(x, eExplicit.value() + eExplicit.length, eOctets) && eOctets.tag == tagOctetString;
-    const uint8_t* y = ok ? eOctets.value() : nullptr;
-    ok = ok && derNext(y, eOctets.value() + eOctets.length, info) && info.tag == tagSequence;
-    if (!ok) {
-        error = "the time-stamp token cannot be read";
-        return false;
-    }
-    // TSTInfo ::= SEQUENCE { version, policy, messageImprint, serialNumber, genTime, accuracy?, ordering?, nonce? ...
+    DerCursor contentInfo(tokenItem);
+    bool ok = contentInfo.next(type, tagOid) && type.bytes() == derOid(signedDataOid) &&
+              contentInfo.next(explicitData, tagContext0) && DerCursor(explicitData).next(signedData, tagSequence);
+    DerCursor signedFields(signedData);
+    ok = ok && signedFields.next(version) && signedFields.next(digests) && signedFields.next(encapsulated, tagSequence);
+    DerCursor encapsulatedFields(encapsulated);
+    ok = ok && encapsulatedFields.next(eType, tagOid) && eType.bytes() == derOid(tstInfoOid) &&
+         encapsulatedFields.next(eExplicit, tagContext0) && DerCursor(eExplicit).next(eOctets, tagOctetString) &&
+         DerCursor(eOctets).next(info, tagSequence);
+    // TSTInfo { version, policy, messageImprint, serialNumber, genTime, accuracy?, ordering?, nonce?, ... }
     DerItem infoVersion, policy, infoImprint, serial, genTime, field;
-    const uint8_t* z = info.value();
-    const uint8_t* zEnd = z + info.length;
-    if (!derNext(z, zEnd, infoVersion) || !derNext(z, zEnd, policy) || !derNext(z, zEnd, infoImprint) ||
-        !derNext(z, zEnd, serial) || !derNext(z, zEnd, genTime)) {
+    DerCursor infoFields(info);
+    ok = ok && infoFields.next(infoVersion) && infoFields.next(policy) && infoFields.next(infoImprint) &&
+         infoFields.next(serial) && infoFields.next(genTime);
+    if (!ok) {
         error = "the time-stamp token cannot be read";
         return false;
     }
@@ -320,8 +297,9 @@ bool timeStampToken(const Bytes& response, const Bytes& imprint, const Bytes& no
         error = "the time stamp is for another digest than the one sent";
         return false;
     }
+    // The only INTEGER after genTime is the nonce.
     bool nonceFound = false;
-    while (derNext(z, zEnd, field))
+    while (infoFields.next(field))
         if (field.tag == tagInteger) nonceFound = field.bytes() == derElement(tagInteger, nonce);
     if (!nonceFound) {
         error = "the time stamp does not answer this request (its nonce differs)";

@@ -92,6 +92,24 @@ struct DerItem {
 };
 // Reads the next element of [p, end), advances p; false when none fits.
 bool derNext(const uint8_t*& p, const uint8_t* end, DerItem& item);
+// The elements of a buffer or inside one element, one after the other.
+class DerCursor {
+public:
+    explicit DerCursor(const std::vector<uint8_t>& bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit DerCursor(const DerItem& item) : p_(item.value()), end_(item.value() + item.length) {}
+    // The next element; false (and `ok()` false from then on) when there is
+    // none or its tag is not `tag` (0: any tag).
+    bool next(DerItem& item, uint8_t tag = 0) {
+        ok_ = ok_ && derNext(p_, end_, item) && (tag == 0 || item.tag == tag);
+        return ok_;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    bool ok_ = true;
+};
 
 // The RFC 3161 request for the SHA-256 digest of `signatureValue`, with the
 // nonce; and the time-stamp token of a response, checked to be granted for

@@ -282,16 +282,12 @@ std::vector<std::vector<uint8_t>> pemBlocks(const std::string& text, const std::
 
 // PrivateKeyInfo ::= SEQUENCE { version, algorithm, privateKey OCTET STRING }: the RSAPrivateKey.
 bool rsaKeyOfPkcs8(const std::vector<uint8_t>& pkcs8, std::vector<uint8_t>& out) {
-    const uint8_t* p = pkcs8.data();
-    DerItem info, version, algorithm, key;
-    if (!derNext(p, pkcs8.data() + pkcs8.size(), info) || info.tag != 0x30) return false;
-    const uint8_t* q = info.value();
-    const uint8_t* end = q + info.length;
-    if (!derNext(q, end, version) || !derNext(q, end, algorithm) || !derNext(q, end, key) || key.tag != 0x04)
-        return false;
-    const std::vector<uint8_t> rsaOid = derOid("1.2.840.113549.1.1.1");
-    const std::vector<uint8_t> algorithmBytes = algorithm.bytes();
-    if (std::search(algorithmBytes.begin(), algorithmBytes.end(), rsaOid.begin(), rsaOid.end()) == algorithmBytes.end())
+    DerItem info, version, algorithm, algorithmOid, key;
+    DerCursor outer(pkcs8);
+    if (!outer.next(info, 0x30)) return false;
+    DerCursor fields(info);
+    if (!fields.next(version) || !fields.next(algorithm, 0x30) || !fields.next(key, 0x04) ||
+        !DerCursor(algorithm).next(algorithmOid) || algorithmOid.bytes() != derOid("1.2.840.113549.1.1.1"))
         return false;
     out.assign(key.value(), key.value() + key.length);
     return true;
