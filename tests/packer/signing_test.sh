@@ -5,11 +5,15 @@
 # names the signer, and `dump` still reads the block; every refusal leaves
 # the file byte for byte as it was and says why. The same table runs for the
 # host build and for the Windows build (under the emulator).
-# Usage: signing_test.sh 'PLMPACK' 'TEST_STUB_WRITER' SUPPORT_DIR   (the first two may start with an emulator)
+# Usage: signing_test.sh 'PLMPACK' 'TEST_STUB_WRITER' SUPPORT_DIR P12_CERTIFICATES
+#   (the first two may start with an emulator). P12_CERTIFICATES: how many
+#   certificates a signature from the PKCS#12 file carries, 2 (the signer and
+#   the test CA); the emulator's PKCS#12 import keeps only the signer's, 1.
 set -u
 plmpack=$1
 stub_writer=$2
 support=$3
+p12_certificates=$4
 work=$(mktemp -d)
 servers=""
 cleanup() {
@@ -22,7 +26,8 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 sh "$support/make_test_pki.sh" pki || exit 1
-cp pki/cs.p12 pki/cs.crt pki/cs.key pki/expired.p12 pki/server.p12 pki/ca.crt .
+cp pki/cs.p12 pki/cs-legacy.p12 pki/cs.crt pki/cs.key pki/expired.p12 pki/server.p12 pki/ca.crt .
+cat cs.crt ca.crt >cs-chain.crt
 # A password file with a line end, as editors write it.
 printf '%s\n' "$(cat pki/cs.pass)" >cs.pass
 SIGN_PASSWORD=$(cat pki/cs.pass)
@@ -55,9 +60,15 @@ layout_end='^# \(signature: \|file: \|after the included files: \)'
 $plmpack dump app.exe | grep -v "$layout_end" >unsigned.dump || { echo "dump failed"; exit 1; }
 signer="  signer: O=Pluma Test Signers, CN=pluma test code signing"
 
-# checks EXE TIMESTAMPED: what a signed file must pass.
+# checks EXE TIMESTAMPED CERTIFICATES: what a signed file must pass.
 checks() {
-    exe=$1 stamped=$2
+    exe=$1 stamped=$2 certificates=$3
+    rm -f signature.der
+    osslsigncode extract-signature -in "$exe" -out signature.der >/dev/null 2>&1 &&
+        openssl pkcs7 -inform DER -in signature.der -print_certs -noout >certs.out 2>&1 ||
+        { bad "$what: the signature cannot be extracted"; return; }
+    [ "$(grep -c '^subject=' certs.out)" -eq "$certificates" ] ||
+        { bad "$what: the signature does not carry $certificates certificates:"; cat certs.out; }
     osslsigncode verify -CAfile ca.crt -TSA-CAfile ca.crt -in "$exe" >ossl.out 2>&1 ||
         { bad "$what: osslsigncode rejects $exe:"; cat ossl.out; return; }
     grep -q "^Signature verification: ok" ossl.out || bad "$what: osslsigncode: no verified signature"
@@ -76,8 +87,8 @@ checks() {
     grep -v "$layout_end" signed.dump | cmp -s - unsigned.dump || bad "$what: dump reads another block than before signing"
 }
 
-# ---- What signs: what: command (the file is signed.exe, a copy of app.exe): time-stamped ----
-while IFS='|' read -r what options stamped; do
+# ---- What signs: what: options (the file is signed.exe, a copy of app.exe): time-stamped: certificates ----
+while IFS='|' read -r what options stamped certificates; do
     [ -n "$what" ] || continue
     cp app.exe signed.exe
     # shellcheck disable=SC2086
@@ -85,13 +96,15 @@ while IFS='|' read -r what options stamped; do
     grep -qF "plmpack: signed signed.exe as O=Pluma Test Signers, CN=pluma test code signing" sign.out ||
         { bad "$what: sign says:"; cat sign.out; }
     grep -qF "$SIGN_PASSWORD" sign.out && bad "$what: the password is printed"
-    checks signed.exe "$stamped"
+    checks signed.exe "$stamped" "$certificates"
 done <<TABLE
-PKCS#12, password variable, time stamp|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $tsa|yes
-PKCS#12, password file, no time stamp|--pkcs12 cs.p12 --password-file cs.pass|no
-PEM certificate and key|--cert cs.crt --key cs.key --timestamp $tsa|yes
-the first server unreachable, the second answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $unreachable --timestamp $tsa|yes
-a server that fails once, then answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $flaky|yes
+PKCS#12, password variable, time stamp|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $tsa|yes|$p12_certificates
+PKCS#12, password file, no time stamp|--pkcs12 cs.p12 --password-file cs.pass|no|$p12_certificates
+PKCS#12 with the older encryption|--pkcs12 cs-legacy.p12 --password-env SIGN_PASSWORD|no|$p12_certificates
+PEM certificate and key|--cert cs.crt --key cs.key --timestamp $tsa|yes|1
+PEM certificate with its chain|--cert cs-chain.crt --key cs.key|no|2
+the first server unreachable, the second answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $unreachable --timestamp $tsa|yes|$p12_certificates
+a server that fails once, then answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $flaky|yes|$p12_certificates
 TABLE
 
 # Signed again with --replace: one signature, the new one.
@@ -100,7 +113,7 @@ cp app.exe resigned.exe
 $plmpack sign resigned.exe --cert cs.crt --key cs.key >/dev/null 2>&1 &&
     $plmpack sign resigned.exe --replace --pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp "$tsa" >/dev/null 2>&1 ||
     bad "$what: signing failed"
-checks resigned.exe yes
+checks resigned.exe yes "$p12_certificates"
 
 # One command packs and signs (under the same name: the version block names the file).
 what="build --sign"
@@ -109,7 +122,7 @@ $plmpack build app.toml --stub stub.exe -o built/app.exe --sign --pkcs12 cs.p12 
     --timestamp "$tsa" >build.out 2>&1 || { bad "$what failed:"; cat build.out; }
 grep -qF "plmpack: wrote built/app.exe: " build.out && grep -qF "; signed, time-stamped" build.out ||
     { bad "$what says:"; cat build.out; }
-checks built/app.exe yes
+checks built/app.exe yes "$p12_certificates"
 
 # ---- Refusals: what: file: options: exit code: the message. The file stays as it was. ----
 cp signed.exe already.exe

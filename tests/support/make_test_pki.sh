@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes a throwaway PKI for the signing tests in folder DIR: a test CA
 # (ca.crt), a code-signing certificate with its chain in cs.p12 (password in
-# cs.pass) and as PEM (cs.crt, cs.key), certificates that must be refused
+# cs.pass), in cs-legacy.p12 (older encryption) and as PEM (cs.crt, cs.key), certificates that must be refused
 # (expired.p12, server.p12: expired, and for TLS servers only), and a
 # time-stamping certificate with the configuration of `openssl ts -reply`
 # (tsa.cnf). Nothing of it outlives the test that made it.
@@ -29,6 +29,8 @@ issue cs "/O=Pluma Test Signers/CN=pluma test code signing" \
     "basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature
 extendedKeyUsage=codeSigning" -days 2
+# The same key and chain encrypted the way older tools export them (RC2, DES).
+quiet openssl pkcs12 -export -legacy -inkey cs.key -in cs.crt -certfile ca.crt -out cs-legacy.p12 -passout "file:cs.pass"
 issue server "/CN=pluma test TLS server" \
     "basicConstraints=CA:FALSE
 extendedKeyUsage=serverAuth" -days 2

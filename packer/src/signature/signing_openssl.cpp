@@ -9,6 +9,7 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -121,7 +122,15 @@ bool readPkcs12(const SigningCredentials& c, Key& key, Certificate& certificate,
     EVP_PKEY* k = nullptr;
     X509* cert = nullptr;
     STACK_OF(X509)* ca = nullptr;
-    if (PKCS12_parse(p12.get(), c.password.c_str(), &k, &cert, &ca) != 1) {
+    bool parsed = PKCS12_parse(p12.get(), c.password.c_str(), &k, &cert, &ca) == 1;
+    if (!parsed && ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_UNSUPPORTED) {
+        // Files exported by older tools encrypt with RC2 or DES, which only
+        // OpenSSL's legacy provider knows; loaded for this file, beside the default one.
+        ERR_clear_error();
+        if (OSSL_PROVIDER_load(nullptr, "legacy") && OSSL_PROVIDER_load(nullptr, "default"))
+            parsed = PKCS12_parse(p12.get(), c.password.c_str(), &k, &cert, &ca) == 1;
+    }
+    if (!parsed) {
         error = "cannot read '" + c.pkcs12Path + "': " + libraryReason();
         return false;
     }
