@@ -107,11 +107,12 @@ the first server unreachable, the second answers|--pkcs12 cs.p12 --password-env 
 a server that fails once, then answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $flaky|yes|$p12_certificates
 TABLE
 
-# Signed again with --replace: one signature, the new one.
+# Signed again with --replace: one signature, the new one (and a server
+# named before the file still leaves the file to be the file).
 what="--replace"
 cp app.exe resigned.exe
 $plmpack sign resigned.exe --cert cs.crt --key cs.key >/dev/null 2>&1 &&
-    $plmpack sign resigned.exe --replace --pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp "$tsa" >/dev/null 2>&1 ||
+    $plmpack sign --timestamp "$tsa" resigned.exe --replace --pkcs12 cs.p12 --password-env SIGN_PASSWORD >/dev/null 2>&1 ||
     bad "$what: signing failed"
 checks resigned.exe yes "$p12_certificates"
 

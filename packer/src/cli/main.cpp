@@ -77,7 +77,7 @@ int run(int argc, char** argv) {
     bool signBuild = false;
     build->add_flag("--sign", signBuild, "Sign the executable before it is written (the options of sign)");
     plmpack::cli::SigningOptions buildSigning;
-    buildSigning.declare(*build, "Signing (with --sign)");
+    buildSigning.declare(*build, "Signing (with --sign)", false);
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -98,7 +98,7 @@ int run(int argc, char** argv) {
         "sign", "Sign a built launcher (Authenticode, SHA-256) in place, with a time stamp if a server is given");
     sign->add_option("exe", exePath, "Built launcher executable")->required();
     plmpack::cli::SigningOptions signing;
-    signing.declare(*sign, "Options");
+    signing.declare(*sign, "Options", true);
 
     CLI11_PARSE(app, argc, argv);
 

@@ -22,7 +22,7 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
 
 }  // namespace
 
-void SigningOptions::declare(CLI::App& command, const std::string& group) {
+void SigningOptions::declare(CLI::App& command, const std::string& group, bool withReplace) {
     command.add_option("--pkcs12", pkcs12, "PKCS#12 file (.p12, .pfx) with the key and its certificate chain")
         ->group(group);
     command.add_option("--cert", certificate, "PEM certificate (the signer first, then its chain); with --key")
@@ -35,8 +35,10 @@ void SigningOptions::declare(CLI::App& command, const std::string& group) {
     command.add_option("--timestamp", timestamps,
                        "RFC 3161 time-stamp server (http://); may be given more than once: tried in order, "
                        "each with one retry")
+        ->allow_extra_args(false)
         ->group(group);
-    command.add_flag("--replace", replace, "Replace a signature the file already has")->group(group);
+    if (withReplace)
+        command.add_flag("--replace", replace, "Replace a signature the file already has")->group(group);
 }
 
 bool SigningOptions::given() const {

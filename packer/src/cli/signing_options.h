@@ -20,7 +20,8 @@ struct SigningOptions {
     bool replace = false;
 
     // Declares the options on `command`; `group` names them in its help.
-    void declare(CLI::App& command, const std::string& group);
+    // `--replace` only where the file may already be signed.
+    void declare(CLI::App& command, const std::string& group, bool withReplace);
     bool given() const;
 };
 
