@@ -283,16 +283,15 @@ bool deleteThrough(HANDLE object) {
 }  // namespace
 
 HANDLE openOwnedDirectory(const std::string& path) {
-    HANDLE directory = openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!directory) return nullptr;
+    ScopedHandle directory(openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (GetFileInformationByHandle(directory, &info) && (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
-        return directory;
+    if (directory.valid() && GetFileInformationByHandle(directory.get(), &info) &&
+        (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
+        return directory.release();
     }
-    CloseHandle(directory);
     return nullptr;
 }
 
@@ -374,7 +373,7 @@ int emptyDirectory(const std::string& path, bool recurse, const char* keep) {
     while (entries.next()) {
         const std::string& name = entries.name();
         if (keep && name == keep) continue;
-        if (name.empty()) {  // beyond the code page: not the launcher's, and it keeps the directory
+        if (name.empty()) {  // no narrow name, not even a short one: it keeps the directory
             ++left;
             continue;
         }
