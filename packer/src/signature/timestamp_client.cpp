@@ -1,6 +1,6 @@
-// The HTTP POST of a time-stamp request: plain http:// only (time-stamp
-// servers answer there, and the token carries its own signature), one
-// request a connection, bounded in time and size.
+// The HTTP POST of a time-stamp request: plain http:// only (the token
+// carries the server's own signature), one request a connection, bounded in
+// time and size.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -13,6 +13,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +25,8 @@ namespace plmpack::detail {
 namespace {
 
 constexpr int timeoutMilliseconds = 15000;
+// A server that sends a byte now and then must not hold the build either.
+constexpr auto answerDeadline = std::chrono::seconds(60);
 constexpr size_t maxResponseSize = 1 << 20;
 
 #ifdef _WIN32
@@ -113,7 +116,12 @@ public:
     // Everything up to the server's close; false on a timeout or an answer too large.
     bool receiveAll(std::string& out, std::string& error) {
         char buffer[8192];
+        const auto deadline = std::chrono::steady_clock::now() + answerDeadline;
         for (;;) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                error = "the answer took longer than " + std::to_string(answerDeadline.count()) + " seconds";
+                return false;
+            }
             if (waitFor(socket_, POLLIN) <= 0) {
                 error = "no answer within " + std::to_string(timeoutMilliseconds / 1000) + " seconds";
                 return false;
