@@ -1,5 +1,6 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
 // what a built launcher carries, check that it is complete, or sign it.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,47 @@ std::string thumbprintText(const std::string& text) {
     return out.size() == 64 ? out : "";
 }
 
+// Edits (insert, delete, replace) from a to b: how far a mistyped command is from a real one.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool isCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->check_name(word)) return true;
+    return false;
+}
+
+// A first word that names no command: CLI11 would only say a subcommand is
+// required. Name the nearest command, if one is a slip away, and list them.
+int unknownCommand(const CLI::App& app, const std::string& word) {
+    std::string nearest, list;
+    size_t best = word.size();
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const std::string& name = command->get_name();
+        const size_t d = editDistance(word, name);
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+        list += "\n  " + name + "  " + command->get_description().substr(0, command->get_description().find('\n'));
+    }
+    std::string message = "unknown command '" + word + "'";
+    if (!nearest.empty() && best <= std::max<size_t>(2, nearest.size() / 3)) message += "; did you mean '" + nearest + "'?";
+    return fail(message + "\ncommands:" + list);
+}
+
 // The folder of this program: the stubs and runtime/ lie beside it in dist/.
 std::string packerDir() {
     std::error_code ec;
@@ -74,6 +116,13 @@ int run(int argc, char** argv) {
     build->add_option("--class-path-dir", classPathDirs,
                       "Put every jar of this folder (in name order) at the end of class_path, named relative "
                       "to the executable's folder; may be given more than once");
+    std::vector<std::string> classPathJars, versionDefaults;
+    build->add_option("--class-path-jar", classPathJars,
+                      "Put this jar at the end of class_path (after those of --class-path-dir), named relative "
+                      "to the executable's folder; may be given more than once, the order is kept");
+    build->add_option("--version-default", versionDefaults,
+                      "KEY=VALUE: a [resources.version] text (file_version, company, description, copyright, "
+                      "product_name) for when the configuration gives none; may be given more than once");
     bool signBuild = false;
     build->add_flag("--sign", signBuild, "Sign the executable before it is written (the options of sign)");
     plmpack::cli::SigningOptions buildSigning;
@@ -100,6 +149,7 @@ int run(int argc, char** argv) {
     plmpack::cli::SigningOptions signing;
     signing.declare(*sign, "Options", true);
 
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(app, argv[1])) return unknownCommand(app, argv[1]);
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
@@ -117,7 +167,8 @@ int run(int argc, char** argv) {
     if (build->parsed()) {
         std::vector<std::string> notes, warnings;
         std::string summary;
-        plmpack::BuildOptions options{stubPath, packerDir(), classPathDirs, &notes, &warnings, &summary, {}};
+        plmpack::BuildOptions options{stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults,
+                                      &notes, &warnings, &summary, {}};
         plmpack::cli::PreparedSigning prepared;
         if (!signBuild && buildSigning.given()) return fail("the signing options need --sign");
         if (signBuild) {

@@ -21,6 +21,9 @@ public final class PackRequest {
         }
     }
 
+    /** The build tool whose terms the messages use. */
+    public BuildTool tool;
+
     // The project.
     public String groupId;
     public String artifactId;
