@@ -40,4 +40,9 @@ final class GradleTerms implements BuildTool {
     public String packCommand() {
         return "gradle plumaExe";
     }
+
+    @Override
+    public String trueProperty(String name) {
+        return "-P" + name + "=true";
+    }
 }

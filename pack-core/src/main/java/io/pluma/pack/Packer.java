@@ -62,7 +62,7 @@ public final class Packer {
             throws PackException {
         // Checked before anything is copied or written: an unset password fails at once.
         List<String> signing = request.sign == null ? null
-                : request.sign.packerArguments(System::getenv, request.signSkip, warning);
+                : request.sign.packerArguments(request.tool, System::getenv, request.signSkip, warning);
         if (request.jars.isEmpty() || !Files.isRegularFile(request.jars.get(0).file))
             throw new PackException("the project's jar "
                     + (request.jars.isEmpty() ? "" : request.jars.get(0).file + " ")

@@ -10,7 +10,7 @@ import java.util.function.Function;
  * How the packed executable is signed: a PKCS#12 file or a PEM certificate
  * with its key, the environment variable that holds the password (the
  * password itself never passes through here), and the time-stamp servers.
- * Nothing here knows the build tool; {@link #packerArguments} turns it into
+ * The build tool only names things in messages; {@link #packerArguments} turns it into
  * the options of {@code plmpack build --sign}.
  */
 public final class SignRequest {
@@ -31,17 +31,18 @@ public final class SignRequest {
      * (the skip property) is true, which {@code warning} is told. Without that
      * property an unset variable fails the build.
      */
-    public List<String> packerArguments(Function<String, String> environment, boolean skipAllowed,
+    public List<String> packerArguments(BuildTool tool, Function<String, String> environment, boolean skipAllowed,
             Consumer<String> warning) throws PackException {
+        String block = tool.setting("sign");
         if ((pkcs12 == null) == (cert == null && key == null))
-            throw new PackException("<sign> needs either <pkcs12> or <cert> with <key>");
+            throw new PackException(block + " needs either pkcs12 or cert with key");
         if (pkcs12 == null && (cert == null || key == null))
-            throw new PackException("<sign> needs " + (cert == null ? "<cert> beside <key>" : "<key> beside <cert>"));
+            throw new PackException(block + " needs " + (cert == null ? "cert beside key" : "key beside cert"));
         if (passwordEnv != null && passwordEnv.isEmpty()) passwordEnv = null;
         if (passwordEnv != null && environment.apply(passwordEnv) == null) {
             if (!skipAllowed)
-                throw new PackException("the password variable " + passwordEnv + " of <sign> is not set: set it, or "
-                        + "give -D" + SKIP_PROPERTY + "=true to build the executable unsigned");
+                throw new PackException("the password variable " + passwordEnv + " of " + block + " is not set: set "
+                        + "it, or give " + tool.trueProperty(SKIP_PROPERTY) + " to build the executable unsigned");
             warning.accept("pluma: the executable is NOT signed: the password variable " + passwordEnv
                     + " is not set and " + SKIP_PROPERTY + " is true");
             return null;

@@ -16,6 +16,7 @@ import org.junit.jupiter.api.Test;
 class SignRequestTest {
     private static final Map<String, String> SET = Collections.singletonMap("SIGN_PW", "secret");
     private static final Map<String, String> UNSET = Collections.emptyMap();
+    private static final BuildTool TOOL = new TestTool();
 
     private static SignRequest pkcs12(String... timestamps) {
         SignRequest r = new SignRequest();
@@ -29,7 +30,7 @@ class SignRequestTest {
     void thePackerGetsTheFileTheVariableNameAndTheServersInOrderButNeverThePassword() throws PackException {
         List<String> warnings = new ArrayList<>();
         List<String> args = pkcs12("http://a.example/", " ", "http://b.example/tsa")
-                .packerArguments(SET::get, false, warnings::add);
+                .packerArguments(TOOL, SET::get, false, warnings::add);
         assertEquals(Arrays.asList("--sign", "--pkcs12", Paths.get("/keys/cs.p12").toString(), "--password-env",
                 "SIGN_PW", "--timestamp", "http://a.example/", "--timestamp", "http://b.example/tsa"), args);
         assertTrue(warnings.isEmpty());
@@ -42,21 +43,21 @@ class SignRequestTest {
         r.cert = Paths.get("cs.crt");
         r.key = Paths.get("cs.key");
         assertEquals(Arrays.asList("--sign", "--cert", "cs.crt", "--key", "cs.key"),
-                r.packerArguments(UNSET::get, false, w -> {}));
+                r.packerArguments(TOOL, UNSET::get, false, w -> {}));
     }
 
     @Test
     void anUnsetPasswordVariableSkipsSigningOnlyWithTheSkipProperty() throws PackException {
         List<String> warnings = new ArrayList<>();
-        assertNull(pkcs12().packerArguments(UNSET::get, true, warnings::add));
+        assertNull(pkcs12().packerArguments(TOOL, UNSET::get, true, warnings::add));
         assertEquals(Collections.singletonList("pluma: the executable is NOT signed: the password variable SIGN_PW "
                 + "is not set and pluma.sign.skip is true"), warnings);
         PackException e = assertThrows(PackException.class,
-                () -> pkcs12().packerArguments(UNSET::get, false, warnings::add));
-        assertEquals("the password variable SIGN_PW of <sign> is not set: set it, or give -Dpluma.sign.skip=true to "
-                + "build the executable unsigned", e.getMessage());
+                () -> pkcs12().packerArguments(TOOL, UNSET::get, false, warnings::add));
+        assertEquals("the password variable SIGN_PW of setting sign is not set: set it, or give -Dpluma.sign.skip=true "
+                + "to build the executable unsigned", e.getMessage());
         // With the variable set, the skip property changes nothing.
-        assertEquals("--sign", pkcs12().packerArguments(SET::get, true, warnings::add).get(0));
+        assertEquals("--sign", pkcs12().packerArguments(TOOL, SET::get, true, warnings::add).get(0));
     }
 
     @Test
@@ -69,14 +70,14 @@ class SignRequestTest {
         SignRequest certOnly = new SignRequest();
         certOnly.cert = Paths.get("cs.crt");
         Object[][] cases = {
-            {none, "<sign> needs either <pkcs12> or <cert> with <key>"},
-            {both, "<sign> needs either <pkcs12> or <cert> with <key>"},
-            {keyOnly, "<sign> needs <cert> beside <key>"},
-            {certOnly, "<sign> needs <key> beside <cert>"},
+            {none, "setting sign needs either pkcs12 or cert with key"},
+            {both, "setting sign needs either pkcs12 or cert with key"},
+            {keyOnly, "setting sign needs cert beside key"},
+            {certOnly, "setting sign needs key beside cert"},
         };
         for (Object[] c : cases) {
             PackException e = assertThrows(PackException.class,
-                    () -> ((SignRequest) c[0]).packerArguments(SET::get, true, w -> {}));
+                    () -> ((SignRequest) c[0]).packerArguments(TOOL, SET::get, true, w -> {}));
             assertEquals(c[1], e.getMessage());
         }
     }
