@@ -1,13 +1,14 @@
 #!/bin/sh
 # A user's Gradle project packed with the plugin from dist/maven-repo, applied
 # the way docs/gradle.md says, offline with its own GRADLE_USER_HOME:
+#   - assemble does not run plumaExe;
 #   - plumaExe writes build/pluma/console-app.exe with lib/ in Gradle's order,
 #     and the executable, started under Wine with the test runtime as jre\
 #     beside it, calls main with lib/'s jars on the class path;
 #   - a second run with nothing changed is up to date;
-#   - applied through plugins { id } (the marker artifact), a setting the
-#     packer refuses fails the build with the packer's message, the line and
-#     the setting that wrote it;
+#   - applied through plugins { id } (the marker artifact), a setting of the
+#     service block that the packer refuses fails the build with the packer's
+#     message, the line and the setting that wrote it;
 #   - a misspelt setting names the one it most likely meant.
 # Usage: gradle_test.sh SOURCE_DIR BIN_DIR
 #   BIN_DIR holds the test runtime (testruntime-java.exe, testruntime-jvm.dll).
@@ -32,8 +33,10 @@ project() {  # NAME: a copy of the sample project with the repository and versio
     sed -i "s|@REPOSITORY@|$repo|; s|@VERSION@|$version|" "$work/$1/build.gradle"
 }
 
-# Packed, and started.
+# assemble leaves it out; plumaExe packs, and the executable starts.
 project app
+gradle_run "$work/app" assemble || { cat "$work/gradle.log"; echo "FAIL: gradle assemble"; exit 1; }
+[ -e "$work/app/build/pluma" ] && bad "assemble ran plumaExe"
 gradle_run "$work/app" plumaExe || { cat "$work/gradle.log"; echo "FAIL: gradle plumaExe"; exit 1; }
 app=$work/app/build/pluma
 [ -f "$app/console-app.exe" ] || { cat "$work/gradle.log"; echo "FAIL: no build/pluma/console-app.exe"; exit 1; }
@@ -74,7 +77,7 @@ rm -rf "$app/jre"
 gradle_run "$work/app" plumaExe || { cat "$work/gradle.log"; bad "the second gradle plumaExe failed"; }
 grep -qx ':plumaExe UP-TO-DATE' "$work/gradle.log" || { cat "$work/gradle.log"; bad "the second run was not up to date"; }
 
-# Through the marker artifact; a refused setting.
+# Through the marker artifact; a refused setting inside a block.
 project refused
 cat >"$work/refused/settings.gradle" <<SETTINGS
 pluginManagement { repositories { maven { url 'file://$repo' } } }
@@ -86,14 +89,15 @@ path, version = sys.argv[1], sys.argv[2]
 text = open(path).read()
 text = re.sub(r"buildscript \{.*?\n\}\napply plugin: 'io.pluma.exe'\n",
               "plugins { id 'io.pluma.exe' version '%s' }\n" % version, text, flags=re.S)
-open(path, "w").write(text.replace("kind = 'console'", "kind = 'windows'"))
+open(path, "w").write(text.replace("kind = 'console'",
+                                   "kind = 'service'\n    service { name = 'acmesvc'; stopTimeout = 0 }"))
 PY
 grep -q "^plugins { id 'io.pluma.exe'" "$work/refused/build.gradle" || bad "the test did not rewrite build.gradle"
 if gradle_run "$work/refused" plumaExe; then
-    bad "kind = 'windows' was packed"
+    bad "stopTimeout = 0 was packed"
 else
-    for text in "plmpack refused to pack the application:" "'kind' in [application] must be" \
-                ': kind = "windows"' "written from pluma { kind }"; do
+    for text in "plmpack refused to pack the application:" "'stop_timeout' in [service] (seconds) must be" \
+                ": stop_timeout = 0" "written from pluma { service { stopTimeout } }"; do
         grep -qF "$text" "$work/gradle.log" || { cat "$work/gradle.log"; bad "the refusal lacks: $text"; }
     done
 fi

@@ -16,6 +16,7 @@ assert dump.waitFor() == 0
     'class_path = ["lib/config-file-1.2.3.jar", "lib/commons-lang3-3.12.0.jar"]',
     'main_class = "com.example.configfile.Main"',
     'file 1.2.3.0, product 1.2.3.0, CompanyName "Example Ltd", FileDescription "From the POM", FileVersion "1.2.3"',
+    'ProductName "Config File"',
     'RT_GROUP_ICON',
 ].each { assert dumped.contains(it), "the dump lacks: $it\n$dumped" }
 true

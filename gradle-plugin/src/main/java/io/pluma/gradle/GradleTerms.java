@@ -22,7 +22,9 @@ final class GradleTerms implements BuildTool {
 
     @Override
     public String setting(String name) {
-        return "pluma { " + name + " }";
+        int dot = name.indexOf('.');
+        if (dot < 0) return "pluma { " + name + " }";
+        return "pluma { " + name.substring(0, dot) + " { " + name.substring(dot + 1) + " } }";
     }
 
     @Override

@@ -8,10 +8,12 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
+import org.gradle.api.Action;
 import org.gradle.api.GradleException;
 import org.gradle.api.tasks.Input;
 import org.gradle.api.tasks.InputFile;
 import org.gradle.api.tasks.Internal;
+import org.gradle.api.tasks.Nested;
 import org.gradle.api.tasks.Optional;
 import org.gradle.api.tasks.PathSensitive;
 import org.gradle.api.tasks.PathSensitivity;
@@ -24,7 +26,7 @@ import org.gradle.api.tasks.PathSensitivity;
 public class PlumaExtension {
     /** Every setting a build script may write, for the message about one it may not. */
     static final List<String> SETTINGS = Arrays.asList("mainClass", "kind", "name", "vmOptions", "arguments",
-            "workingDirectory", "vmoptionsFile", "singleInstance", "minVersion", "maxVersion", "search", "jdkRequired",
+            "workingDirectory", "vmoptionsFile", "singleInstance", "service", "minVersion", "maxVersion", "search", "jdkRequired",
             "allowPrerelease", "downloadUrl", "icon", "splash", "executionLevel", "dpiAware", "company", "description",
             "outputDirectory", "outputName", "configFile", "embedJars", "skip", "plmpackExecutable");
 
@@ -36,6 +38,7 @@ public class PlumaExtension {
     private String workingDirectory;
     private Boolean vmoptionsFile;
     private Boolean singleInstance;
+    private ServiceBlock service;
     private String minVersion;
     private String maxVersion;
     private List<Object> search = new ArrayList<>();
@@ -72,6 +75,7 @@ public class PlumaExtension {
         r.workingDirectory = workingDirectory;
         r.vmoptionsFile = vmoptionsFile;
         r.singleInstance = singleInstance;
+        r.service = service;
         r.minVersion = minVersion;
         r.maxVersion = maxVersion;
         r.search = searchEntries(search);
@@ -144,6 +148,12 @@ public class PlumaExtension {
     public void setVmoptionsFile(Boolean v) { vmoptionsFile = v; }
     @Input @Optional public Boolean getSingleInstance() { return singleInstance; }
     public void setSingleInstance(Boolean v) { singleInstance = v; }
+    /** The [service] table, for kind = 'service'; none until the build script configures it. */
+    @Nested @Optional public ServiceBlock getService() { return service; }
+    public void service(Action<? super ServiceBlock> configure) {
+        if (service == null) service = new ServiceBlock();
+        configure.execute(service);
+    }
     @Input @Optional public String getMinVersion() { return minVersion; }
     public void setMinVersion(String v) { minVersion = v; }
     @Input @Optional public String getMaxVersion() { return maxVersion; }

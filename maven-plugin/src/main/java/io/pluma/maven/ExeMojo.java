@@ -5,6 +5,7 @@ import io.pluma.pack.PackRequest;
 import io.pluma.pack.Packer;
 import io.pluma.pack.Parameters;
 import io.pluma.pack.SearchEntry;
+import io.pluma.pack.ServiceSettings;
 import io.pluma.pack.TomlWriter;
 import java.io.File;
 import java.nio.file.Path;
@@ -79,6 +80,10 @@ public class ExeMojo extends AbstractMojo {
     /** A second start hands its arguments to the running instance. */
     @Parameter(property = "pluma.singleInstance")
     private Boolean singleInstance;
+
+    /** The [service] table for kind "service": {@code <name>}, {@code <displayName>}, {@code <description>}, {@code <start>}, {@code <account>}, {@code <stopMethod>}, {@code <stopTimeout>}, {@code <dependencies>}, {@code <restartCount>}, {@code <restartDelay>}, {@code <restartReset>}. */
+    @Parameter
+    private ServiceSettings service;
 
     /** The oldest Java accepted ("11", "17.0.2", "8"). */
     @Parameter(property = "pluma.minVersion")
@@ -194,6 +199,7 @@ public class ExeMojo extends AbstractMojo {
         r.workingDirectory = workingDirectory;
         r.vmoptionsFile = vmoptionsFile;
         r.singleInstance = singleInstance;
+        r.service = service;
         r.minVersion = minVersion;
         r.maxVersion = maxVersion;
         if (search != null) r.search = search;
@@ -217,7 +223,7 @@ public class ExeMojo extends AbstractMojo {
     private void warnIgnored() {
         Object[][] settings = {{"mainClass", mainClass}, {"kind", kind}, {"vmOptions", vmOptions},
             {"arguments", arguments}, {"workingDirectory", workingDirectory}, {"vmoptionsFile", vmoptionsFile},
-            {"singleInstance", singleInstance}, {"minVersion", minVersion}, {"maxVersion", maxVersion},
+            {"singleInstance", singleInstance}, {"service", service}, {"minVersion", minVersion}, {"maxVersion", maxVersion},
             {"search", search}, {"jdkRequired", jdkRequired}, {"allowPrerelease", allowPrerelease},
             {"downloadUrl", downloadUrl}, {"icon", icon}, {"splash", splash}, {"executionLevel", executionLevel},
             {"dpiAware", dpiAware}};

@@ -22,7 +22,7 @@ final class MavenTerms implements BuildTool {
 
     @Override
     public String setting(String name) {
-        return "the parameter <" + name + ">";
+        return "the parameter <" + name.replace(".", "><") + ">";
     }
 
     @Override

@@ -15,7 +15,10 @@ public interface BuildTool {
     /** Where the project's facts come from, "the POM of g:a:v". */
     String projectFile(PackRequest project);
 
-    /** The setting {@code name} (the plugin's parameter name) as a line's origin, "the parameter &lt;kind&gt;". */
+    /**
+     * The setting {@code name} (the plugin's parameter name; "service.name" for one inside a block) as a
+     * line's origin, "the parameter &lt;kind&gt;".
+     */
     String setting(String name);
 
     /** The setting {@code name} written with {@code value}, "&lt;mainClass&gt;com.example.Main&lt;/mainClass&gt;". */

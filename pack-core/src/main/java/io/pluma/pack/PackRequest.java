@@ -45,6 +45,9 @@ public final class PackRequest {
     public Boolean vmoptionsFile;
     public Boolean singleInstance;
 
+    // [service]; null: none.
+    public ServiceSettings service;
+
     // [java]
     public String minVersion;
     public String maxVersion;

@@ -99,6 +99,7 @@ public final class Packer {
             }
             // The version block's texts the file does not give come from the project.
             addVersionDefault(command, "file_version", TomlWriter.versionNumbers(request.projectVersion));
+            addVersionDefault(command, "product_name", request.name);
             addVersionDefault(command, "company", request.organization);
             addVersionDefault(command, "description", request.description);
         } else {

@@ -73,6 +73,21 @@ public final class TomlWriter {
         w.key("vmoptions_file", bool(request.vmoptionsFile), "vmoptionsFile");
         w.key("single_instance", bool(request.singleInstance), "singleInstance");
 
+        ServiceSettings service = request.service;
+        if (service != null) {
+            w.header("service");
+            w.key("name", string(service.name), "service.name");
+            w.key("display_name", string(service.displayName), "service.displayName");
+            w.key("description", string(service.description), "service.description");
+            w.key("start", string(service.start), "service.start");
+            w.key("account", string(service.account), "service.account");
+            w.key("stop_method", string(service.stopMethod), "service.stopMethod");
+            w.key("stop_timeout", number(service.stopTimeout), "service.stopTimeout");
+            w.key("dependencies", strings(service.dependencies), "service.dependencies");
+            if (service.restartCount != null || service.restartDelay != null || service.restartReset != null)
+                w.key("restart_on_failure", "{ " + String.join(", ", restart(service)) + " }", "service.restartCount");
+        }
+
         w.header("java");
         w.key("min_version", string(request.minVersion), "minVersion");
         w.key("max_version", string(request.maxVersion), "maxVersion");
@@ -171,6 +186,18 @@ public final class TomlWriter {
         List<String> items = new ArrayList<>();
         for (String v : values) items.add(string(v));
         return "[" + String.join(", ", items) + "]";
+    }
+
+    private static String number(Integer value) {
+        return value == null ? null : value.toString();
+    }
+
+    private static List<String> restart(ServiceSettings s) {
+        List<String> parts = new ArrayList<>();
+        if (s.restartDelay != null) parts.add("delay = " + s.restartDelay);
+        if (s.restartCount != null) parts.add("count = " + s.restartCount);
+        if (s.restartReset != null) parts.add("reset = " + s.restartReset);
+        return parts;
     }
 
     private static String bool(Boolean value) {

@@ -74,7 +74,8 @@ class PackTest {
         assertEquals(Arrays.asList("build", request.configFile.toString(),
                 "--class-path-jar", lib.resolve("zapp-1.2.3-SNAPSHOT.jar").toString(),
                 "--class-path-jar", lib.resolve("commons-lang3-3.12.0.jar").toString(),
-                "--version-default", "file_version=1.2.3", "--version-default", "company=Acme Ltd", "--version-default", "description=The Acme application",
+                "--version-default", "file_version=1.2.3", "--version-default", "product_name=Acme",
+                "--version-default", "company=Acme Ltd", "--version-default", "description=The Acme application",
                 "-o", request.outputDirectory.resolve("zapp.exe").toString()), command());
     }
 

@@ -66,6 +66,25 @@ class TomlWriterTest {
             row("workingDirectory", r -> r.workingDirectory = ".", "[application]", "working_directory = \".\""),
             row("vmoptionsFile", r -> r.vmoptionsFile = true, "[application]", "vmoptions_file = true"),
             row("singleInstance", r -> r.singleInstance = false, "[application]", "single_instance = false"),
+            row("service.name", r -> service(r).name = "acmesvc", "[service]", "name = \"acmesvc\""),
+            row("service.displayName", r -> service(r).displayName = "Acme", "[service]", "display_name = \"Acme\""),
+            row("service.description", r -> service(r).description = "Serves", "[service]",
+                "description = \"Serves\""),
+            row("service.start", r -> service(r).start = "delayed", "[service]", "start = \"delayed\""),
+            row("service.account", r -> service(r).account = "NT AUTHORITY\\NetworkService", "[service]",
+                "account = \"NT AUTHORITY\\\\NetworkService\""),
+            row("service.stopMethod", r -> service(r).stopMethod = "com.acme.Main.stop", "[service]",
+                "stop_method = \"com.acme.Main.stop\""),
+            row("service.stopTimeout", r -> service(r).stopTimeout = 60, "[service]", "stop_timeout = 60"),
+            row("service.dependencies", r -> service(r).dependencies = Arrays.asList("Tcpip", "Dnscache"), "[service]",
+                "dependencies = [\"Tcpip\", \"Dnscache\"]"),
+            row("service.restartCount", r -> {
+                    service(r).restartCount = 3;
+                    r.service.restartDelay = 10;
+                    r.service.restartReset = 86400;
+                }, "[service]", "restart_on_failure = { delay = 10, count = 3, reset = 86400 }"),
+            row("service.restartCount", r -> service(r).restartCount = 1, "[service]",
+                "restart_on_failure = { count = 1 }"),
             row("minVersion", r -> r.minVersion = "11", "[java]", "min_version = \"11\""),
             row("maxVersion", r -> r.maxVersion = "21", "[java]", "max_version = \"21\""),
             row("search", r -> r.search = Arrays.asList(SearchEntry.of("bundled", "jre"),
@@ -85,6 +104,11 @@ class TomlWriterTest {
             row("dpiAware", r -> r.dpiAware = "permonitorv2", "[resources]", "dpi_aware = \"permonitorv2\""),
             row("embedJars", r -> r.embedJars = true, "[application]",
                 "embedded_jars = [\"lib/app-1.2.3-SNAPSHOT.jar\", \"lib/dep-1.0.jar\"]"));
+    }
+
+    private static ServiceSettings service(PackRequest r) {
+        if (r.service == null) r.service = new ServiceSettings();
+        return r.service;
     }
 
     private static Arguments row(String parameter, Consumer<PackRequest> set, String table, String line) {
