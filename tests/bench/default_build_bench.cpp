@@ -251,10 +251,10 @@ int main(int argc, char** argv) {
     ok = CopyFileW((testBinDir() + L"bench_java_cp_dlls.exe").c_str(),
                    (bench.work + L"jre\\bin\\java_cp_dlls.exe").c_str(), FALSE) &&
          bench.compare("the default build beside java -cp, test JVM",
-                      "the home's bin\\server\\jvm.dll loaded, JNI_CreateJavaVM with -Djava.class.path=app.jar, "
-                      "probe.Probe.main\n            called through JNI (simulated by the test JVM: it returns at once), "
-                      "DestroyJavaVM",
-                      bench.work + L"jre\\bin\\java_cp.exe",
+                       "the home's bin\\server\\jvm.dll loaded, JNI_CreateJavaVM with -Djava.class.path=app.jar, "
+                       "probe.Probe.main\n            called through JNI (simulated by the test JVM: it returns at once), "
+                       "DestroyJavaVM",
+                       bench.work + L"jre\\bin\\java_cp.exe",
                        bench.work + L"jre\\bin\\java_cp_dlls.exe", "[{ bundled = \"jre\" }]", runs, runtimeJar, L"");
     if (ok && argc == 6) {
         const std::wstring home = widenArg(argv[4]);
