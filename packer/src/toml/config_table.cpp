@@ -104,6 +104,10 @@ bool checkKnownValue(int id, const std::string& value, std::string& error) {
             return detail::checkIntegerText("max_restarts", value, 0, detail::kMaxRestartsLimit, error);
         case ConfigKey::app_user_model_id:
             return detail::checkAppUserModelId(value, error);
+        case ConfigKey::service_name:
+            if (checkServiceName(value, error)) return true;
+            error = "the service name \"" + value + "\" " + error;
+            return false;
         case ConfigKey::error_log_file:
         case ConfigKey::output_log_file:
         case ConfigKey::working_directory:

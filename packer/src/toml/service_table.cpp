@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "format/product.h"
+#include "plmpack/io.h"
 #include "toml/toml_reading.h"
 
 namespace plmpack::toml_detail {
 
 const std::vector<std::string> serviceKeys = {"name",         "display_name", "description",  "start",
                                               "account",      "stop_method",  "stop_timeout", "dependencies",
-                                              "restart_on_failure"};
+                                              "restart_on_failure", "require_protected_folder"};
 
 namespace {
 
@@ -20,10 +21,16 @@ constexpr int64_t kMaxRestartSeconds = 86400 * 365;
 
 const char* const startWords[] = {"auto", "delayed", "manual", "disabled"};
 
+// Characters as the service manager counts them: UTF-16 units.
+size_t managerChars(const std::string& utf8) {
+    std::u16string wide;
+    return utf8ToUtf16(utf8, wide) ? wide.size() : utf8.size();
+}
+
 bool serviceName(const toml::node& v, const std::string& what, std::string& out, std::string& error) {
     if (!stringOf(v, what, out, error)) return false;
-    if (out.empty() || out.size() > kServiceNameChars || out.find_first_of("/\\") != std::string::npos) {
-        error = where(v) + what + " = \"" + out + "\" must be 1 to 256 characters without '/' or '\\'";
+    if (!checkServiceName(out, error)) {
+        error = where(v) + what + " = \"" + out + "\" " + error;
         return false;
     }
     return true;
@@ -94,6 +101,15 @@ bool readRestart(const toml::node& v, Collector& entries, std::string& error) {
 
 }  // namespace
 
+bool checkServiceName(const std::string& name, std::string& error) {
+    const size_t chars = managerChars(name);
+    if (chars == 0 || chars > kServiceNameChars || name.find_first_of("/\\") != std::string::npos) {
+        error = "must be 1 to 256 characters without '/' or '\\'";
+        return false;
+    }
+    return true;
+}
+
 bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtras& extras, std::string& error) {
     const toml::table* table = node.as_table();
     if (!table) {
@@ -113,7 +129,7 @@ bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtr
             id = ConfigKey::service_name;
         } else if (key == "display_name" || key == "description" || key == "account") {
             if (!stringOf(v, what, text, error)) return false;
-            if (key == "display_name" && text.size() > kServiceNameChars) {
+            if (key == "display_name" && managerChars(text) > kServiceNameChars) {
                 error = where(v) + what + " is longer than 256 characters";
                 return false;
             }
@@ -153,6 +169,14 @@ bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtr
             }
             if (text.empty()) continue;
             id = ConfigKey::service_dependencies;
+        } else if (key == "require_protected_folder") {
+            auto b = v.as_boolean();
+            if (!b) {
+                error = where(v) + what + " must be true or false";
+                return false;
+            }
+            text = b->get() ? "1" : "0";
+            id = ConfigKey::service_require_protected_folder;
         } else if (key == "restart_on_failure") {
             if (!readRestart(v, entries, error)) return false;
             continue;

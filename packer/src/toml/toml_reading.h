@@ -194,6 +194,9 @@ bool readJavaTable(const toml::node& node, Collector& entries, std::string& erro
 // service_table.cpp
 bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtras& extras, std::string& error);
 bool checkService(const Collector& entries, const StructuredExtras& extras, std::string& error);
+// A service's name (and each dependency's): what the service manager takes
+// as a name, and a key of the event log; the error says what it must be.
+bool checkServiceName(const std::string& name, std::string& error);
 // build_defaults.cpp
 bool nonZero(const Collector& entries, int id);
 bool onClassPath(const IncludedFile& file);
