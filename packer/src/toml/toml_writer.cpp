@@ -161,6 +161,7 @@ std::string structuredValue(int id, const std::string& value) {
         case ConfigKey::jdk_required:
         case ConfigKey::allow_prerelease:
         case ConfigKey::restart_on_crash:
+        case ConfigKey::service_require_protected_folder:
             return value == "1" ? "true" : value == "0" ? "false" : "";
         case ConfigKey::app_user_model_id:
             return tomlString(value);
@@ -289,6 +290,7 @@ const StructuredKey structuredKeys[] = {
     {"service", "stop_method", ConfigKey::service_stop_method},
     {"service", "stop_timeout", ConfigKey::service_stop_timeout},
     {"service", "dependencies", ConfigKey::service_dependencies},
+    {"service", "require_protected_folder", ConfigKey::service_require_protected_folder},
 };
 
 // restart_on_failure = { ... } when its keys read back exactly; empty otherwise.

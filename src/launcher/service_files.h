@@ -1,0 +1,28 @@
+// What a service runs from, and who besides the administrators can change
+// it: a service runs as its account (LocalSystem by default), so whoever can
+// replace its executable, its runtime or a jar runs code as that account.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// One file or folder the service runs from that users who are not
+// administrators can change, with the groups whose rights allow it.
+struct ChangeableFile {
+    std::wstring path;
+    std::wstring groups;  // "Users, Everyone"
+};
+
+// The executable, its folder, the runtime folder "jre" beside it, the class
+// path's files and scanned folders, and the .vmoptions file, each whose DACL
+// gives Users, Authenticated Users, Everyone or INTERACTIVE a right to
+// write, delete or change its permissions.
+std::vector<ChangeableFile> filesUsersCanChange();
+// Those of the four groups that the DACL allows to change the object, in
+// the DACL's order ("Users, Everyone"); a missing DACL allows everyone.
+std::wstring groupsAllowedToChange(const ACL* dacl);
+
+// Whether both paths name one file (its volume and index; the paths
+// themselves, ignoring case, where no index is known).
+bool sameFile(const std::wstring& a, const std::wstring& b);
