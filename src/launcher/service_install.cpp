@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/scoped_handle.h"
 #include "config/config_text.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
@@ -27,20 +28,6 @@ constexpr size_t kMessageChars = 2000;
 // A refusal of the launcher's own, not the system's: the service stays as it was.
 constexpr int kRefusedExitCode = 1;
 const wchar_t kEventSourceRoot[] = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-
-class ScopedService {
-public:
-    explicit ScopedService(SC_HANDLE handle) : handle_(handle) {}
-    ~ScopedService() {
-        if (handle_ != nullptr) CloseServiceHandle(handle_);
-    }
-    ScopedService(const ScopedService&) = delete;
-    ScopedService& operator=(const ScopedService&) = delete;
-    SC_HANDLE get() const { return handle_; }
-
-private:
-    SC_HANDLE handle_;
-};
 
 void writeOut(HANDLE out, const std::wstring& text) {
     DWORD written = 0, mode = 0;
@@ -158,11 +145,11 @@ bool eventMessageFile(const std::wstring& name, std::wstring& file) {
                                         &bytes);
     if (status == ERROR_FILE_NOT_FOUND) {
         // The key may be there without the value: another program's source all the same.
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        ScopedKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, KEY_READ, key.receive()) !=
+            ERROR_SUCCESS) {
             return false;
         }
-        RegCloseKey(key);
         file.clear();
         return true;
     }
@@ -188,17 +175,16 @@ void registerEventSource(const std::wstring& name, const std::wstring& executabl
         logError(L"event source %s belongs to '%s', kept", name.c_str(), other.c_str());
         return;
     }
-    HKEY key = nullptr;
+    ScopedKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
         logError(L"event source %s not registered", name.c_str());
         return;
     }
     const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
-    RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(executable.c_str()),
+    RegSetValueExW(key.get(), L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(executable.c_str()),
                    DWORD((executable.size() + 1) * sizeof(wchar_t)));
-    RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
-    RegCloseKey(key);
+    RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
 }
 
 // What users who are not administrators can change, one line each: a
