@@ -93,13 +93,19 @@ void keepStartEnvironment() {
     FreeEnvironmentStringsW(block);
 }
 
-HANDLE inheritedStandardHandle(DWORD which, std::vector<HANDLE>& inherited) {
+// The three standard handles at most, each once.
+struct StandardHandles {
+    HANDLE list[3] = {};
+    size_t count = 0;
+};
+
+HANDLE inheritedStandardHandle(DWORD which, StandardHandles& inherited) {
     HANDLE handle = GetStdHandle(which);
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         bool listed = false;
-        for (HANDLE h : inherited) listed = listed || h == handle;
-        if (!listed) inherited.push_back(handle);
+        for (size_t i = 0; i < inherited.count; ++i) listed = listed || inherited.list[i] == handle;
+        if (!listed) inherited.list[inherited.count++] = handle;
     }
     return handle;
 }
@@ -108,28 +114,25 @@ HANDLE inheritedStandardHandle(DWORD which, std::vector<HANDLE>& inherited) {
 // application made inheritable; false when the list cannot be made.
 class InheritedHandles {
 public:
-    bool set(STARTUPINFOEXW& startup, std::vector<HANDLE>& handles) {
-        handles_ = handles;
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        buffer_.assign(size, 0);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
-        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    bool set(STARTUPINFOEXW& startup, StandardHandles& handles) {
+        SIZE_T size = sizeof buffer_;
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_);
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
         initialised_ = true;
-        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.list,
+                                       handles.count * sizeof(HANDLE), nullptr, nullptr)) {
             return false;
         }
         startup.lpAttributeList = list;
         return true;
     }
     ~InheritedHandles() {
-        if (initialised_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data()));
+        if (initialised_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_));
     }
 
 private:
-    std::vector<HANDLE> handles_;
-    std::vector<BYTE> buffer_;
+    // One attribute's list: its size on x64 with room to spare.
+    alignas(8) BYTE buffer_[128] = {};
     bool initialised_ = false;
 };
 
@@ -147,20 +150,20 @@ bool startAgain(int count, DWORD& exitCode) {
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    std::vector<HANDLE> handles;
+    StandardHandles handles;
     startup.StartupInfo.hStdInput = inheritedStandardHandle(STD_INPUT_HANDLE, handles);
     startup.StartupInfo.hStdOutput = inheritedStandardHandle(STD_OUTPUT_HANDLE, handles);
     startup.StartupInfo.hStdError = inheritedStandardHandle(STD_ERROR_HANDLE, handles);
     InheritedHandles inherited;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
-    if (!handles.empty() && inherited.set(startup, handles)) {
+    if (handles.count > 0 && inherited.set(startup, handles)) {
         startup.StartupInfo.cb = sizeof startup;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
-    } else if (!handles.empty()) {
+    } else if (handles.count > 0) {
         logError(L"restart: no handle list %d, every inheritable handle is inherited", int(GetLastError()));
     }
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(getLauncherPathW().c_str(), &commandLine[0], nullptr, nullptr, handles.empty() ? FALSE : TRUE,
+    if (!CreateProcessW(getLauncherPathW().c_str(), &commandLine[0], nullptr, nullptr, handles.count == 0 ? FALSE : TRUE,
                         flags, &environment[0], nullptr, &startup.StartupInfo, &started)) {
         logError(L"restart failed %d", int(GetLastError()));
         return false;
@@ -210,7 +213,9 @@ void prepareRestart() {
     restartCount = restartCountOfThisStart();
     // Until the JVM is created the plain count stands in the environment,
     // for the options that name it.
-    SetEnvironmentVariableW(kRestartCountVariable, std::to_wstring(restartCount).c_str());
+    std::wstring count;
+    for (char digit : std::to_string(restartCount)) count += wchar_t(digit);
+    SetEnvironmentVariableW(kRestartCountVariable, count.c_str());
     if (restartCount > 0) {
         // The launcher that started this one decides about the next restart.
         logLine(L"restart count %d", restartCount);

@@ -52,13 +52,14 @@ std::wstring groupsThatCanChange(const std::wstring& path) {
     return names;
 }
 
-void check(const std::wstring& path, std::vector<ChangeableFile>& found) {
+void check(const std::wstring& path, std::wstring& found) {
     if (path.empty() || !fileExistsW(path)) return;
-    for (const ChangeableFile& f : found) {
-        if (f.path == path) return;
-    }
-    std::wstring groups = groupsThatCanChange(path);
-    if (!groups.empty()) found.push_back({path, std::move(groups)});
+    const std::wstring line = L"  " + path + L" (";
+    if (found.find(line) != std::wstring::npos) return;
+    const std::wstring groups = groupsThatCanChange(path);
+    if (groups.empty()) return;
+    logLine(L"service file %s can be changed by %s", path.c_str(), groups.c_str());
+    found += (found.empty() ? L"" : L"\n") + line + groups + L")";
 }
 
 std::wstring folderOf(const std::wstring& path) {
@@ -67,7 +68,7 @@ std::wstring folderOf(const std::wstring& path) {
 }
 
 // A scanned folder and the archives the launcher would put on the class path.
-void checkScannedFolder(const std::wstring& folder, std::vector<ChangeableFile>& found) {
+void checkScannedFolder(const std::wstring& folder, std::wstring& found) {
     check(folder, found);
     for (const wchar_t* pattern : {L"\\*.jar", L"\\*.zip"}) {
         WIN32_FIND_DATAW entry;
@@ -81,7 +82,7 @@ void checkScannedFolder(const std::wstring& folder, std::vector<ChangeableFile>&
 
 // The class path's files and folders; an environment entry's value is the
 // service's own at its start and cannot be known here.
-void checkClassPath(std::vector<ChangeableFile>& found) {
+void checkClassPath(std::wstring& found) {
     for (const std::string& text : splitList(getConfigString(ConfigKey::class_path, kConfigBufferBytes))) {
         const ClassPathEntry entry = parseClassPathEntry(text);
         if (entry.type != 'A' && entry.type != 'D' && entry.type != 'S') continue;
@@ -126,8 +127,8 @@ std::wstring groupsAllowedToChange(const ACL* dacl) {
     return names;
 }
 
-std::vector<ChangeableFile> filesUsersCanChange() {
-    std::vector<ChangeableFile> found;
+std::wstring filesUsersCanChange() {
+    std::wstring found;
     const std::wstring& executable = getLauncherPathW();
     const std::wstring folder = folderOf(executable);
     check(executable, found);

@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
-// One file or folder the service runs from that users who are not
-// administrators can change, with the groups whose rights allow it.
-struct ChangeableFile {
-    std::wstring path;
-    std::wstring groups;  // "Users, Everyone"
-};
-
 // The executable, its folder, the runtime folder "jre" beside it, the class
 // path's files and scanned folders, and the .vmoptions file, each whose DACL
 // gives Users, Authenticated Users, Everyone or INTERACTIVE a right to
-// write, delete or change its permissions.
-std::vector<ChangeableFile> filesUsersCanChange();
+// write, delete or change its permissions: one line each, "  path (Users,
+// Everyone)"; empty when there are none.
+std::wstring filesUsersCanChange();
 // Those of the four groups that the DACL allows to change the object, in
 // the DACL's order ("Users, Everyone"); a missing DACL allows everyone.
 std::wstring groupsAllowedToChange(const ACL* dacl);

@@ -138,11 +138,10 @@ bool setRecovery(SC_HANDLE service, const ServiceSettings& s) {
 
 // The message file of an event source, expanded; false when there is no such source.
 bool eventMessageFile(const std::wstring& name, std::wstring& file) {
-    std::vector<wchar_t> value(kMessageChars);
-    DWORD bytes = DWORD(value.size() * sizeof(wchar_t));
+    wchar_t value[kMessageChars] = {0};
+    DWORD bytes = sizeof value;
     const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), L"EventMessageFile",
-                                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value.data(),
-                                        &bytes);
+                                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &bytes);
     if (status == ERROR_FILE_NOT_FOUND) {
         // The key may be there without the value: another program's source all the same.
         ScopedKey key;
@@ -155,9 +154,9 @@ bool eventMessageFile(const std::wstring& name, std::wstring& file) {
     }
     file.clear();
     if (status != ERROR_SUCCESS) return true;
-    std::vector<wchar_t> expanded(kMessageChars);
-    const DWORD n = ExpandEnvironmentStringsW(value.data(), expanded.data(), DWORD(expanded.size()));
-    file = n > 0 && n <= expanded.size() ? expanded.data() : value.data();
+    wchar_t expanded[kMessageChars] = {0};
+    const DWORD n = ExpandEnvironmentStringsW(value, expanded, kMessageChars);
+    file = n > 0 && n <= kMessageChars ? expanded : value;
     return true;
 }
 
@@ -190,11 +189,7 @@ void registerEventSource(const std::wstring& name, const std::wstring& executabl
 // What users who are not administrators can change, one line each: a
 // warning, or with the key a refusal. True when the install may go on.
 bool checkServiceFiles(const ServiceSettings& s) {
-    std::wstring list;
-    for (const ChangeableFile& f : filesUsersCanChange()) {
-        logLine(L"service file %s can be changed by %s", f.path.c_str(), f.groups.c_str());
-        list += (list.empty() ? L"  " : L"\n  ") + f.path + L" (" + f.groups + L")";
-    }
+    const std::wstring list = filesUsersCanChange();
     if (list.empty()) return true;
     const std::wstring arguments[] = {s.name, list};
     if (getConfigInt(ConfigKey::service_require_protected_folder) != 0) {
