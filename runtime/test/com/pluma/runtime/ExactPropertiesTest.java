@@ -84,6 +84,16 @@ class ExactPropertiesTest {
     }
 
     @Test
+    void anEntrySetsItsPropertyOverAnEarlierPlainOption() {
+        // -Dacme.mode=safe before the exact -Dacme.mode=Ōkami: the later one wins.
+        System.setProperty("acme.mode", "safe");
+        System.setProperty(ExactProperties.PROPERTY, "acme.mode=%C5%8Ckami");
+        ExactProperties.apply();
+        assertEquals("\u014ckami", System.getProperty("acme.mode"));
+        System.clearProperty("acme.mode");
+    }
+
+    @Test
     void aPercentWithoutTwoHexDigitsStandsForItself() {
         assertEquals("100%", ExactProperties.decode("100%"));
         assertEquals("%zz", ExactProperties.decode("%zz"));
