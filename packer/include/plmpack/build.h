@@ -3,14 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plmpack/block.h"
+#include "plmpack/toml.h"
 
 namespace plmpack {
+
+// Reads a configuration file as `plmpack build` does: refuses what cannot
+// make a working launcher (an empty file, no main class, no class path,
+// switches without what they need) and fills in the defaults: a GUI
+// application, the default search, the name, the splash switches, the
+// product runtime jar, the version block, the cache's content hash.
+bool configForBuild(const std::string& tomlText, const std::string& baseDir, const TomlOptions& options,
+                    LauncherConfig& out, std::string& error);
 
 // The whole `plmpack build`: reads TOML and stub, writes the executable.
 // On failure nothing is written.
@@ -40,6 +50,9 @@ struct BuildOptions {
     // but most likely does not mean, and one line of what was built.
     std::vector<std::string>* warnings = nullptr;
     std::string* summary = nullptr;
+    // When given, applied to the built executable before it is written (the
+    // signature of `build --sign`); its failure fails the build and nothing is written.
+    std::function<bool(std::vector<uint8_t>& exe, std::string& error)> finish;
 };
 bool buildFromFiles(const std::string& tomlPath, const std::string& outPath,
                     const BuildOptions& options, std::string& error);
