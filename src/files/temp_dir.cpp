@@ -235,15 +235,14 @@ HANDLE openPath(const std::string& path, DWORD access, DWORD share, DWORD dispos
 ScopedHandle launcherTempDirHandle;
 ScopedHandle runMarkerLock;
 
-// A directory with files still in use stays (its marker too); a later start removes it.
-void removeLauncherTempDir() {
+// At the end of the run, whatever its reason. A directory with files still
+// in use stays (its marker too); a later start removes it.
+void removeLauncherTempDir(EndReason, int&) {
     if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
     if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, runMarkerLock, kRunMarkerName)) {
         launcherTempDir.clear();
     }
 }
-
-void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
 
 // Removes what earlier runs left in the root: a directory only when its name
 // is a launcher temporary directory's and its run marker (so this launcher
@@ -284,16 +283,15 @@ bool deleteThrough(HANDLE object) {
 }  // namespace
 
 HANDLE openOwnedDirectory(const std::string& path) {
-    HANDLE directory = openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!directory) return nullptr;
+    ScopedHandle directory(openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (GetFileInformationByHandle(directory, &info) && (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
-        return directory;
+    if (directory.valid() && GetFileInformationByHandle(directory.get(), &info) &&
+        (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
+        return directory.release();
     }
-    CloseHandle(directory);
     return nullptr;
 }
 
@@ -341,8 +339,7 @@ void createLauncherTempDir() {
     // A language restart keeps the launcher temporary directory at exit, and
     // writes no marker, so that no later start removes it either.
     if (!languageRestart && !removalRegistered) {
-        addExitHook(removeLauncherTempDir);
-        addProcessEndHook(EndStage::Cleanup, removeLauncherTempDirAtEnd);
+        addEndHook(EndStage::Cleanup, removeLauncherTempDir);
         removalRegistered = true;
     }
     removeEndedRuns(getTempRootA());
@@ -376,7 +373,7 @@ int emptyDirectory(const std::string& path, bool recurse, const char* keep) {
     while (entries.next()) {
         const std::string& name = entries.name();
         if (keep && name == keep) continue;
-        if (name.empty()) {  // beyond the code page: not the launcher's, and it keeps the directory
+        if (name.empty()) {  // no narrow name, not even a short one: it keeps the directory
             ++left;
             continue;
         }
