@@ -46,10 +46,21 @@ wine_env_start() {
     # test inherits that test's output and holds it open until it ends, and
     # the test runner waits for that.
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    if [ -n "${XVFB_PID:-}" ]; then
+    [ -z "${XVFB_PID:-}" ] || wine_env_start_desktop
+}
+
+# A desktop started just after the last process of the prefix ended may be
+# closed with the old one's users: started again until one stays.
+wine_env_start_desktop() {
+    tries=0
+    while [ "$tries" -lt 5 ]; do
         wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-        sleep 1
-    fi
+        desktop_pid=$!
+        sleep 2
+        state=$(ps -o stat= -p "$desktop_pid" 2>/dev/null || true)
+        case $state in "" | Z*) tries=$((tries + 1)) ;; *) return 0 ;; esac
+    done
+    echo "wine-env: the desktop did not stay; a dialog test will start it" >&2
 }
 
 wine_env_stop() {
