@@ -415,7 +415,8 @@ TEST_F(Cli, TheOutputGoesWhereItIsAskedToUnlessWindowsCouldNotStartIt) {
     EXPECT_NE(r.out.find("class_path = [{ scan = \"lib\" }]\n"), std::string::npos) << r.out;
 
     // Names Windows keeps for devices, in any case and with any extension.
-    for (const char* name : {"con.exe", "NUL.exe", "out/com1.exe", "Lpt9.EXE", "aux"}) {
+    for (const char* name : {"con.exe", "NUL.exe", "out/com1.exe", "Lpt9.EXE", "aux", "out/com\u00b9.exe", "LPT\u00b3.exe",
+                             "COM0.exe", "lpt0", "out/CONIN$.exe", "conout$.exe"}) {
         SCOPED_TRACE(name);
         const auto before = entries(dir);
         r = run(std::string("build app.toml --stub stub.exe -o ") + name);
