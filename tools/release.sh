@@ -34,7 +34,7 @@ for system in windows-x64 linux-x64; do
     cp dist/launcher.exe dist/launcherc.exe "$top/"
     cp dist/runtime/twlruntime.jar dist/runtime/twlinst.dll "$top/runtime/"
     cp README.md "$top/"
-    cp docs/packer.md docs/plmpack.schema.json docs/maven.md docs/gradle.md "$top/docs/"
+    cp docs/packer.md docs/plmpack.schema.json docs/maven.md docs/gradle.md docs/signing.md "$top/docs/"
     cp -r examples/hello "$top/examples/"
     cp $published "$top/maven/"
     case $system in

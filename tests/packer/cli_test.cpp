@@ -161,6 +161,7 @@ TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
         {"biuld", "plmpack: unknown command 'biuld'; did you mean 'build'?\n"},
         {"dupm", "plmpack: unknown command 'dupm'; did you mean 'dump'?\n"},
         {"verfy", "plmpack: unknown command 'verfy'; did you mean 'verify'?\n"},
+        {"sing", "plmpack: unknown command 'sing'; did you mean 'sign'?\n"},
         {"Build", "plmpack: unknown command 'Build'; did you mean 'build'?\n"},
         {"app.toml", "plmpack: unknown command 'app.toml'\n"},
     };
@@ -169,7 +170,7 @@ TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
         const CliResult r = run(std::string(c.word) + " app.toml -o app.exe");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check"})
+        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check", "\n  sign  Sign"})
             EXPECT_NE(r.err.find(command), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
