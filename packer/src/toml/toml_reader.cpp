@@ -143,6 +143,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     mirrorShownVariants(config.messages);
     for (LanguageSet& set : config.languageSets) mirrorShownVariants(set.messages);
     if (!checkRange(entries, error) || !checkService(entries, extras, error)) return false;
+    if (!addEmbedJarOptions(options, extras, error)) return false;
     if (options.build && !addRuntimeJar(options, baseDir, extras, error)) return false;
     // The product runtime alone inside: kept once in the per-user cache
     // rather than written at every start, so that a later start writes

@@ -282,6 +282,7 @@ bool checkService(const Collector& entries, const StructuredExtras& extras, std:
 bool nonZero(const Collector& entries, int id);
 bool onClassPath(const IncludedFile& file);
 std::string fileStem(const std::string& name);
+bool addEmbedJarOptions(const TomlOptions& options, StructuredExtras& extras, std::string& error);
 bool addRuntimeJar(const TomlOptions& options, const std::string& baseDir, StructuredExtras& extras,
                    std::string& error);
 bool completeForBuild(const toml::table& root, const TomlOptions& options, Collector& entries,
