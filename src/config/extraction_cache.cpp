@@ -52,13 +52,18 @@ bool openExtractionCache() {
     folderName = name;
     const std::string folder = joinPath(cacheRoot, name.c_str());
     logLine(L"Extraction cache: %S", folder.c_str());
-    // Private like the launcher temporary directory; the version's folder inherits that.
-    const std::wstring user = currentUserSid();
-    SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
-    if (security.valid()) {
-        CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
-        CreateDirectoryW(longPathFormW(folder).c_str(), nullptr);
-        folderHandle.reset(openOwnedDirectory(folder));
+    // A later start finds the folder; creating it (and an existing one is
+    // not changed by that) is the first start's work.
+    folderHandle.reset(openOwnedDirectory(folder));
+    if (!folderHandle.valid()) {
+        // Private like the launcher temporary directory; the version's folder inherits that.
+        const std::wstring user = currentUserSid();
+        SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
+        if (security.valid()) {
+            CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
+            CreateDirectoryW(longPathFormW(folder).c_str(), nullptr);
+            folderHandle.reset(openOwnedDirectory(folder));
+        }
     }
     if (folderHandle.valid()) {
         folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ,
