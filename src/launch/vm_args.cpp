@@ -50,10 +50,28 @@ bool readEnvironmentA(const std::string& name, std::string& value, size_t capaci
     return true;
 }
 
-void addConfiguredLine(const std::wstring& line, VmOptionSet& options) {
+// The configured options with their variables expanded: each in the form
+// the code page holds (a folder's short name where its long one does not
+// fit), but in a UTF-8 block a "-D" option with the exact values, which
+// the runtime sets when the code page cannot hold them (launch/jvm_text.h).
+TokenList expandedOptions(const std::wstring& configured) {
+    std::wstring narrowSafe = configured;
+    expandVariablesW(narrowSafe, true, kPathChars);
     TokenList tokens;
-    tokenizeCommandLine(line, tokens);
-    addVmOptionTokens(tokens, options);
+    tokenizeCommandLine(narrowSafe, tokens);
+    if (configTextsAreUtf8() && mayHoldVariableReference(configured)) {
+        std::wstring exact = configured;
+        expandVariablesW(exact, false, kPathChars);
+        TokenList exactTokens;
+        tokenizeCommandLine(exact, exactTokens);
+        // Token for token; a value whose blanks split it differently keeps the code page's form.
+        if (exactTokens.size() == tokens.size()) {
+            for (size_t i = 0; i < tokens.size(); ++i) {
+                if (startsWith(exactTokens[i], L"-D") && startsWith(tokens[i], L"-D")) tokens[i] = exactTokens[i];
+            }
+        }
+    }
+    return tokens;
 }
 
 void addVersionSpecificOptions(VmOptionSet& options) {
@@ -67,8 +85,7 @@ void addVersionSpecificOptions(VmOptionSet& options) {
         if (!match) continue;
         std::wstring line = getConfigTextW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
         logLine(L"adding specific %s", line.c_str());
-        expandVariablesW(line, true, kPathChars);
-        addConfiguredLine(line, options);
+        addVmOptionTokens(expandedOptions(line), options);
         return;
     }
 }
@@ -133,10 +150,7 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
 }
 
 void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options) {
-    std::wstring configured = getConfigTextW(ConfigKey::vm_options, kPathChars);
-    expandVariablesW(configured, true, kPathChars);
-    TokenList tokens;
-    tokenizeCommandLine(configured, tokens);
+    const TokenList tokens = expandedOptions(getConfigTextW(ConfigKey::vm_options, kPathChars));
     logLine(L"adding options");
     addVmOptionTokens(tokens, options);
 
