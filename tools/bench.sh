@@ -108,11 +108,13 @@ else
 fi
 
 echo "== size of the stubs"
+# The budget is the size test's own, so the two never disagree.
+budget_kib=$(sed -n 's/^budget=\$((\([0-9]*\) \* 1024))$/\1/p' tests/size_test.sh)
+budget=$((budget_kib * 1024))
 for stub in launcher launcherc; do
     if size=$(stat -c %s "$bin/$stub.exe" 2>/dev/null); then
-        budget=$((168 * 1024))
-        verdict="within the budget of 168 KiB"
-        [ "$size" -gt "$budget" ] && verdict="over the budget of 168 KiB by $(( (size - budget + 1023) / 1024 )) KiB"
+        verdict="within the budget of $budget_kib KiB"
+        [ "$size" -gt "$budget" ] && verdict="over the budget of $budget_kib KiB by $(( (size - budget + 1023) / 1024 )) KiB"
         printf '  %s.exe: %d bytes, %d.%d KiB, %s\n' "$stub" "$size" $((size / 1024)) $(( (size % 1024) * 10 / 1024 )) "$verdict"
     else
         echo "error: $bin/$stub.exe is missing" >&2

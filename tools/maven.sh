@@ -51,6 +51,9 @@ mvn_run() {
 }
 case $mode in
 dist)
+    # Compiled classes of an earlier layout would go into the jars beside the
+    # new ones: the published jars are always built from nothing.
+    rm -rf "$out/core" "$out/target"
     mvn_run pack-core core install -DskipTests
     mvn_run maven-plugin target package -DskipTests -Dinvoker.skip=true
     rm -rf dist/maven-repo
