@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "base/codepage.h"
 #include "base/log.h"
 #include "base/scoped_handle.h"
 #include "base/user_security.h"
@@ -10,6 +14,61 @@ namespace {
 
 ElevationCheck elevationCheck = tokenElevated;
 int keptAnswer = -1;  // -1: not asked yet
+std::wstring skippedSources;
+
+void noteSkipped(const std::wstring& source) {
+    if (skippedSources.find(source) != std::wstring::npos) return;
+    if (!skippedSources.empty()) skippedSources += L", ";
+    skippedSources += source;
+}
+
+constexpr wchar_t kMachineEnvironmentKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+// A value of the machine's environment, unexpanded; false when it is not set.
+bool machineValue(const std::wstring& name, std::wstring& value) {
+    DWORD bytes = 0;
+    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kMachineEnvironmentKey, name.c_str(), flags, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t)) {
+        return false;
+    }
+    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
+    bytes = DWORD(buffer.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kMachineEnvironmentKey, name.c_str(), flags, nullptr, buffer.data(),
+                     &bytes) != ERROR_SUCCESS) {
+        return false;
+    }
+    value.assign(buffer.data());
+    return !value.empty();
+}
+
+// %NAME% taken from the machine's own values (SystemRoot and SystemDrive
+// from the system), never from the process: a user can define any name.
+std::wstring expandMachineValue(const std::wstring& raw) {
+    std::wstring out;
+    size_t at = 0;
+    while (at < raw.size()) {
+        const size_t open = raw.find(L'%', at);
+        const size_t close = open == std::wstring::npos ? open : raw.find(L'%', open + 1);
+        if (close == std::wstring::npos) break;
+        out += raw.substr(at, open - at);
+        const std::wstring name = raw.substr(open + 1, close - open - 1);
+        std::wstring value;
+        wchar_t windows[MAX_PATH];
+        const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        if (lstrcmpiW(name.c_str(), L"SystemRoot") == 0 && n > 0 && n < MAX_PATH) {
+            value.assign(windows, n);
+        } else if (lstrcmpiW(name.c_str(), L"SystemDrive") == 0 && n >= 2 && n < MAX_PATH) {
+            value.assign(windows, 2);
+        } else if (name.empty() || !machineValue(name, value) || value.find(L'%') != std::wstring::npos) {
+            value = L"%" + name + L"%";  // left as written: names no folder
+        }
+        out += value;
+        at = close + 1;
+    }
+    return out + raw.substr(at);
+}
 
 }  // namespace
 
@@ -57,4 +116,49 @@ bool skipPerUserSource(const char* source) {
     if (!processElevated()) return false;
     logLine(L"elevated: skipping %S", source);
     return true;
+}
+
+bool skipPerUserRuntimeSource(const char* source) {
+    if (!skipPerUserSource(source)) return false;
+    noteSkipped(fromFileApiNarrow(source));
+    return true;
+}
+
+std::wstring skippedRuntimeSources() { return skippedSources; }
+
+bool readTrustedVariableA(const char* name, std::string& value, bool* inexact) {
+    if (inexact) *inexact = false;
+    if (!processElevated()) return readEnvironmentExactA(name, value, inexact);
+    value.clear();
+    const std::wstring wideName = fromFileApiNarrow(name);
+    std::wstring own;
+    const bool userValue = readEnvironmentW(wideName.c_str(), own) && !own.empty();
+    std::wstring machine;
+    if (!machineValue(wideName, machine)) {
+        if (userValue) {
+            logLine(L"elevated: skipping %S of the user's environment, the machine has none", name);
+            noteSkipped(L"the user's " + wideName);
+        }
+        return false;
+    }
+    machine = expandMachineValue(machine);
+    if (userValue && own != machine) noteSkipped(L"the user's " + wideName);
+    logLine(L"elevated: %S from the machine environment", name);
+    if (!toFileApiNarrow(machine, value)) {
+        if (inexact) *inexact = true;
+        value.clear();
+        return false;
+    }
+    return true;
+}
+
+void removeUserJvmOptionVariables() {
+    if (!processElevated()) return;
+    for (const wchar_t* name : {L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS", L"JDK_JAVA_OPTIONS"}) {
+        if (GetEnvironmentVariableW(name, nullptr, 0) == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) continue;
+        SetEnvironmentVariableW(name, nullptr);
+        // The C runtime keeps its own copy, which the JVM may read.
+        _wputenv((std::wstring(name) + L"=").c_str());
+        logLine(L"elevated: removed %s from the environment", name);
+    }
 }

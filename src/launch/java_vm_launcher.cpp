@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -151,6 +152,7 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
     initArgs.nOptions = jint(filled);
     initArgs.options = filled == 0 ? nullptr : reinterpret_cast<JavaVMOption*>(entries.data());
     initArgs.ignoreUnrecognized = JNI_TRUE;
+    removeUserJvmOptionVariables();
     logLine(L"Creating JVM");
     JavaVM* vm = nullptr;
     if (createJavaVMProc(reinterpret_cast<void**>(&vm), reinterpret_cast<void**>(&jniEnv), &initArgs) != 0) {
@@ -168,9 +170,8 @@ std::vector<std::wstring> mainArguments(const TokenList& arguments) {
     list.push_back(outputFileArgument(ConfigKey::output_log_enabled, ConfigKey::output_log_file));
     list.push_back(getConfigInt(ConfigKey::launcher_flag) != 0 ? L"true" : L"false");
     if (!arguments.empty()) list.push_back(arguments[0]);
-    std::wstring fixed = getConfigTextW(ConfigKey::main_arguments, kMainArgumentChars);
-    expandVariablesW(fixed, false, kMainArgumentChars);
-    tokenizeCommandLine(fixed, list);
+    tokenizeAndExpandW(getConfigTextW(ConfigKey::main_arguments, kMainArgumentChars), false, kMainArgumentChars,
+                       list);
     const bool takeJ = getConfigInt(ConfigKey::accept_j_options) != 0;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& token = arguments[i];

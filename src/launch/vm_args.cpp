@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/format.h"
 #include "base/library_load.h"
@@ -42,7 +43,8 @@ void cutPathList(String& text, size_t capacity) {
 // bytes is cut.
 bool readEnvironmentA(const std::string& name, std::string& value, size_t capacity) {
     bool inexact = false;
-    if (!readEnvironmentExactA(name.c_str(), value, &inexact)) {
+    // Elevated, a class-path entry never comes from the user's own environment.
+    if (!readTrustedVariableA(name.c_str(), value, &inexact)) {
         if (inexact) logError(L"%S has no exact narrow form", name.c_str());
         return false;
     }
@@ -52,7 +54,7 @@ bool readEnvironmentA(const std::string& name, std::string& value, size_t capaci
 
 void addConfiguredLine(const std::wstring& line, VmOptionSet& options) {
     TokenList tokens;
-    tokenizeCommandLine(line, tokens);
+    tokenizeAndExpandW(line, true, kPathChars, tokens);
     addVmOptionTokens(tokens, options);
 }
 
@@ -67,7 +69,6 @@ void addVersionSpecificOptions(VmOptionSet& options) {
         if (!match) continue;
         std::wstring line = getConfigTextW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
         logLine(L"adding specific %s", line.c_str());
-        expandVariablesW(line, true, kPathChars);
         addConfiguredLine(line, options);
         return;
     }
@@ -133,12 +134,8 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
 }
 
 void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options) {
-    std::wstring configured = getConfigTextW(ConfigKey::vm_options, kPathChars);
-    expandVariablesW(configured, true, kPathChars);
-    TokenList tokens;
-    tokenizeCommandLine(configured, tokens);
     logLine(L"adding options");
-    addVmOptionTokens(tokens, options);
+    addConfiguredLine(getConfigTextW(ConfigKey::vm_options, kPathChars), options);
 
     addVersionSpecificOptions(options);
 
