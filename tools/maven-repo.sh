@@ -1,20 +1,22 @@
 #!/bin/sh
-# Writes the Maven plugin into a Maven repository in the standard layout, as
-# a deployment would: the jar, its POM (with the version written in), the
-# metadata that lists the version and maps the goal prefix "pluma" to the
-# plugin, and a SHA-1 file beside each. A user names the folder as a
-# <pluginRepository> with a file: address.
+# Writes one artifact into a Maven repository in the standard layout, as a
+# deployment would: the jar, its POM (with the version written in), the
+# metadata that lists the version, and a SHA-1 file beside each; for the
+# Maven plugin also the group's metadata that maps the goal prefix "pluma" to
+# it. A user names the folder as a repository with a file: address.
 #
-#   tools/maven-repo.sh PLUGIN.jar pom.xml VERSION REPOSITORY
+#   tools/maven-repo.sh ARTIFACT.jar pom.xml VERSION REPOSITORY
 set -e
 jar=$1 pom=$2 version=$3 repo=$4
-group=io.pluma artifact=pluma-maven-plugin
+group=io.pluma
+artifact=$(sed -n 's|^  <artifactId>\(.*\)</artifactId>$|\1|p' "$pom" | head -n 1)
+[ -n "$artifact" ] || { echo "maven-repo.sh: $pom names no artifactId" >&2; exit 1; }
 grep -q '<version>${revision}</version>' "$pom" || { echo "maven-repo.sh: $pom has no <version>\${revision}</version>" >&2; exit 1; }
-rm -rf "$repo"
 dir=$repo/$(echo "$group" | tr . /)/$artifact/$version
 mkdir -p "$dir"
 cp "$jar" "$dir/$artifact-$version.jar"
-sed "s|<version>\${revision}</version>|<version>$version</version>|" "$pom" >"$dir/$artifact-$version.pom"
+# Every ${revision} (the artifact's and that of a dependency of this project).
+sed "s|\${revision}|$version|g" "$pom" >"$dir/$artifact-$version.pom"
 stamp=$(date -u +%Y%m%d%H%M%S)
 cat >"$dir/../maven-metadata.xml" <<META
 <?xml version="1.0" encoding="UTF-8"?>
@@ -31,7 +33,9 @@ cat >"$dir/../maven-metadata.xml" <<META
   </versioning>
 </metadata>
 META
-cat >"$dir/../../maven-metadata.xml" <<META
+sums="$dir/$artifact-$version.jar $dir/$artifact-$version.pom $dir/../maven-metadata.xml"
+if [ "$artifact" = pluma-maven-plugin ]; then
+    cat >"$dir/../../maven-metadata.xml" <<META
 <?xml version="1.0" encoding="UTF-8"?>
 <metadata>
   <plugins>
@@ -43,8 +47,9 @@ cat >"$dir/../../maven-metadata.xml" <<META
   </plugins>
 </metadata>
 META
-for f in "$dir/$artifact-$version.jar" "$dir/$artifact-$version.pom" "$dir/../maven-metadata.xml" \
-         "$dir/../../maven-metadata.xml"; do
+    sums="$sums $dir/../../maven-metadata.xml"
+fi
+for f in $sums; do
     sha1sum "$f" | cut -d' ' -f1 | tr -d '\n' >"$f.sha1"
 done
 echo "$repo: $group:$artifact:$version"

@@ -1,11 +1,11 @@
 #!/bin/sh
-# Builds the Maven plugin (maven-plugin/) offline with Debian's Maven: every
-# artifact comes from /usr/share/maven-repo, the local repository is a folder
-# of the build. The plugin jar carries the packer, both stubs and the
-# product runtime from dist/ (make dist first).
+# Builds the packing core (pack-core/) and the Maven plugin (maven-plugin/)
+# offline with Debian's Maven: every artifact comes from /usr/share/maven-repo,
+# the local repository is a folder of the build. The core's jar carries the
+# packer, both stubs and the product runtime from dist/ (make dist first).
 #
-#   tools/maven.sh OUT dist   the plugin jar, written into dist/maven-repo/
-#   tools/maven.sh OUT test   unit tests and the integration tests of maven-plugin/src/it
+#   tools/maven.sh OUT dist   both jars, written into dist/maven-repo/
+#   tools/maven.sh OUT test   the core's unit tests and the integration tests of maven-plugin/src/it
 # OUT is the Maven build's folder (build/maven).
 set -e
 out=$1 mode=$2
@@ -31,7 +31,7 @@ cat >"$out/settings.xml" <<SETTINGS
 </settings>
 SETTINGS
 
-# What the plugin jar carries, laid out as it extracts it (the Linux packer
+# What the core's jar carries, laid out as it extracts it (the Linux packer
 # without its debug information).
 bundle=$out/bundle
 rm -rf "$bundle"
@@ -41,17 +41,25 @@ cp dist/plmpack.exe "$bundle/windows-x64/"
 cp dist/launcher.exe dist/launcherc.exe "$bundle/"
 cp dist/runtime/twlruntime.jar "$bundle/runtime/"
 
+# MODULE TARGET GOALS...: the core is installed into the build's local
+# repository first, where the plugin's build finds it.
 mvn_run() {
+    module=$1 target=$2
+    shift 2
     mvn -B -q -o -Dstyle.color=never -s "$out/settings.xml" -Daether.offline.protocols=file -Drevision="$version" \
-        -Dpluma.bundle="$bundle" -Dpluma.buildDirectory="$out/target" -f maven-plugin/pom.xml "$@"
+        -Dpluma.bundle="$bundle" -Dpluma.buildDirectory="$out/$target" -f "$module/pom.xml" "$@"
 }
 case $mode in
 dist)
-    mvn_run package -DskipTests -Dinvoker.skip=true
+    mvn_run pack-core core install -DskipTests
+    mvn_run maven-plugin target package -DskipTests -Dinvoker.skip=true
+    rm -rf dist/maven-repo
+    tools/maven-repo.sh "$out/core/pluma-pack-core-$version.jar" pack-core/pom.xml "$version" dist/maven-repo
     tools/maven-repo.sh "$out/target/pluma-maven-plugin-$version.jar" maven-plugin/pom.xml "$version" dist/maven-repo
     ;;
 test)
-    mvn_run verify
+    mvn_run pack-core core install
+    mvn_run maven-plugin target verify
     ;;
 *)
     echo "usage: tools/maven.sh BUILD dist|test" >&2

@@ -3,14 +3,18 @@
 #   dist/release/pluma-VERSION-windows-x64.zip    plmpack.exe
 #   dist/release/pluma-VERSION-linux-x64.tar.gz   plmpack
 # each with both stubs, runtime/, the README, the packer's documentation and
-# schema, examples/hello/ and the Maven plugin's jar and POM, below one
+# schema, examples/hello/ and the jars and POMs of the Maven plugin and of the
+# packing core it uses, below one
 # folder pluma-VERSION/. VERSION is the top-level VERSION file.
 set -e
 cd "$(dirname "$0")/.."
 version=$(cat VERSION)
-plugin=dist/maven-repo/io/pluma/pluma-maven-plugin/$version/pluma-maven-plugin-$version
+repo=dist/maven-repo/io/pluma
+artifacts="pluma-pack-core pluma-maven-plugin"
+published=""
+for a in $artifacts; do published="$published $repo/$a/$version/$a-$version.jar $repo/$a/$version/$a-$version.pom"; done
 for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist/runtime/twlruntime.jar \
-         dist/runtime/twlinst.dll "$plugin.jar" "$plugin.pom"; do
+         dist/runtime/twlinst.dll $published; do
     [ -e "$f" ] || { echo "release.sh: $f is missing; run make dist first" >&2; exit 1; }
 done
 stage=build/release
@@ -26,7 +30,7 @@ for system in windows-x64 linux-x64; do
     cp README.md "$top/"
     cp docs/packer.md docs/plmpack.schema.json docs/maven.md "$top/docs/"
     cp -r examples/hello "$top/examples/"
-    cp "$plugin.jar" "$plugin.pom" "$top/maven/"
+    cp $published "$top/maven/"
     case $system in
     windows-x64) cp dist/plmpack.exe "$top/" ;;
     linux-x64) strip -o "$top/plmpack" dist/plmpack ;;

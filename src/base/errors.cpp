@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/process_end.h"
 #include "format/message_ids.h"
 
 bool dialogsEnabled = true;
@@ -30,9 +31,7 @@ struct HookList {
     }
 };
 HookList dialogHooks;
-HookList exitHooks;
 ErrorReporter errorReporter = nullptr;
-ExitCodeHook exitCodeHook = nullptr;
 
 // Standard error that reaches someone: a file, a pipe or a console that
 // outlives the process. A process started from Explorer, a shortcut or a
@@ -97,10 +96,8 @@ int reportText(const std::wstring& text, UINT buttons) {
 }  // namespace
 
 void addDialogHook(LauncherHook hook) { dialogHooks.add(hook, L"dialog"); }
-void addExitHook(LauncherHook hook) { exitHooks.add(hook, L"exit"); }
 
 void setErrorReporter(ErrorReporter reporter) { errorReporter = reporter; }
-void setExitCodeHook(ExitCodeHook hook) { exitCodeHook = hook; }
 
 bool errorsShownInDialog() { return !errorReporter && (dialogsEnabled || !standardErrorUsable()); }
 
@@ -133,8 +130,4 @@ void fatalMessageA(int id, const char* argument) {
     exitLauncher(1);
 }
 
-void exitLauncher(int code) {
-    for (int i = exitHooks.count; i > 0; --i) exitHooks.hooks[i - 1]();
-    if (exitCodeHook) exitCodeHook(code);
-    ExitProcess(UINT(code));
-}
+void exitLauncher(int code) { ExitProcess(UINT(runEndHooks(EndReason::LauncherExit, code))); }

@@ -22,30 +22,22 @@ void showMessageA(int id, const char* argument);
 [[noreturn]] void fatalError(const std::wstring& text);
 [[noreturn]] void fatalMessage(int id, const wchar_t* argument);
 [[noreturn]] void fatalMessageA(int id, const char* argument);
-// Ends the process after the exit hooks ran. Every end but the normal one
-// comes through here; after a normal end WinMain returns, the exit hooks do
-// not run and the launcher temporary directory is kept.
+// Ends the process after the end-of-run list (base/process_end.h) ran with
+// the reason LauncherExit; its Report hooks see the code. Every end that
+// the launcher decides itself comes through here.
 [[noreturn]] void exitLauncher(int code);
 
 // What the layers above need done before a message box is shown (the splash
-// closes) or before the process ends (the launcher temporary directory goes).
-// A fixed number of slots, so registering never allocates; the launcher uses
-// one of each. Exit hooks run last registered first.
+// closes). A fixed number of slots, so registering never allocates.
 using LauncherHook = void (*)();
 constexpr int kMaxLauncherHooks = 4;
 void addDialogHook(LauncherHook hook);
-void addExitHook(LauncherHook hook);
 
 // A service has no desktop: with a reporter set, every error goes to it (the
 // event log) and to standard error when that reaches someone, never to a
 // dialog.
 using ErrorReporter = void (*)(const std::wstring& text);
 void setErrorReporter(ErrorReporter reporter);
-
-// Runs in exitLauncher after the exit hooks, with the exit code: a service
-// reports its end to the service manager however the process ends.
-using ExitCodeHook = void (*)(int code);
-void setExitCodeHook(ExitCodeHook hook);
 
 // Replaces the first "{0}" of a message text, cut to the message buffer.
 std::wstring substituteMessageArgument(const std::wstring& text, const wchar_t* argument);

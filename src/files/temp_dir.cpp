@@ -280,8 +280,9 @@ HANDLE openPath(const std::string& path, DWORD access, DWORD share, DWORD dispos
 ScopedHandle launcherTempDirHandle;
 ScopedHandle runMarkerLock;
 
-// A directory with files still in use stays (its marker too); a later start removes it.
-void removeLauncherTempDir() {
+// At the end of the run, whatever its reason. A directory with files still
+// in use stays (its marker too); a later start removes it.
+void removeLauncherTempDir(EndReason, int&) {
     if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
     // The marker held for reading gives way to the exclusive open that deletes it.
     if (runMarkerLock.valid()) {
@@ -292,8 +293,6 @@ void removeLauncherTempDir() {
         launcherTempDir.clear();
     }
 }
-
-void removeLauncherTempDirAtEnd(int&) { removeLauncherTempDir(); }
 
 // Removes what earlier runs left in the root: a directory only when its name
 // is a launcher temporary directory's, it is this user's with the private
@@ -405,8 +404,7 @@ void createLauncherTempDir() {
     // A language restart keeps the launcher temporary directory at exit, and
     // writes no marker, so that no later start removes it either.
     if (!languageRestart && !removalRegistered) {
-        addExitHook(removeLauncherTempDir);
-        addProcessEndHook(EndStage::Cleanup, removeLauncherTempDirAtEnd);
+        addEndHook(EndStage::Cleanup, removeLauncherTempDir);
         removalRegistered = true;
     }
     removeEndedRuns(getTempRootA());

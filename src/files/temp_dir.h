@@ -40,8 +40,8 @@ std::wstring getTempRootW(bool fatal);
 // creates the empty file, unless it failed and a fallback name was made.
 std::string createTempFileName();
 // Removes the directories that ended runs left in the narrow root, then
-// creates launcherTempDir, holds it open and writes its marker; exitLauncher
-// and the end of the Java program remove it (except in a language restart).
+// creates launcherTempDir, holds it open and writes its marker; the end of
+// the run removes it, whatever the reason (except in a language restart).
 // Ends the launcher with message 1009 "7" when ten attempts fail.
 void createLauncherTempDir();
 

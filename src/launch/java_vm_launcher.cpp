@@ -88,7 +88,7 @@ const char kAbortHookOption[] = "abort";
 // hooks; the JVM exits with its own code when the hook returns.
 void JNICALL jvmExitHook(jint code) {
     logLine(L"JVM exit with code %d", int(code));
-    const int finalCode = runProcessEndHooks(int(code));
+    const int finalCode = runEndHooks(EndReason::SystemExit, int(code));
     if (finalCode != int(code)) ExitProcess(UINT(finalCode));
 }
 
@@ -136,7 +136,7 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
     size_t filled = fillVmOptionEntries(options, entries.data(), options.size());
     // System.exit ends the process inside the JVM: its exit hook is the only
     // way the end of the run reaches the launcher then.
-    if (hasProcessEndHooks()) {
+    if (hasEndHooks()) {
         entries[filled].optionString = kExitHookOption;
         entries[filled].extraInfo = reinterpret_cast<void*>(&jvmExitHook);
         ++filled;

@@ -83,7 +83,10 @@ bool startAgain(int count, DWORD& exitCode) {
     return GetExitCodeProcess(process.get(), &exitCode) != 0;
 }
 
-void restartOnEnd(int& exitCode) {
+void restartOnEnd(EndReason reason, int& exitCode) {
+    // An end the launcher decided itself (an error, a hand-over) is not the
+    // program's to restart.
+    if (reason == EndReason::LauncherExit) return;
     RestartWindow window;
     for (int count = 1; restartWanted(policy, uint32_t(exitCode)); ++count) {
         if (!window.allow(GetTickCount64(), policy.maxRestarts)) {
@@ -101,7 +104,7 @@ void restartOnEnd(int& exitCode) {
 // The JVM calls this on its fatal error, before it ends the process itself.
 void JNICALL abortHook() {
     logLine(L"JVM fatal error");
-    ExitProcess(UINT(runProcessEndHooks(int(kJvmFatalErrorExitCode))));
+    ExitProcess(UINT(runEndHooks(EndReason::JvmFatalError, int(kJvmFatalErrorExitCode))));
 }
 
 }  // namespace
@@ -120,7 +123,7 @@ void prepareRestart() {
     }
     keepStartEnvironment();
     SetEnvironmentVariableW(kRestartCountVariable, L"0");
-    addProcessEndHook(EndStage::Restart, restartOnEnd);
+    addEndHook(EndStage::Restart, restartOnEnd);
 }
 
 void* jvmAbortHook() { return policy.onCrash ? reinterpret_cast<void*>(&abortHook) : nullptr; }

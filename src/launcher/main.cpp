@@ -124,8 +124,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     }
     startApplication();
 
-    // The normal end returns instead of calling exitLauncher, so the exit
-    // hooks do not run; what the layers registered for the end of the Java
-    // program does (System.exit comes there through the JVM's exit hook).
-    return runProcessEndHooks(0);
+    // Main returned: the end-of-run list with that reason (System.exit comes
+    // there through the JVM's exit hook, an error through exitLauncher).
+    return runEndHooks(EndReason::MainReturned, 0);
 }

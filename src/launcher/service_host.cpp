@@ -71,11 +71,6 @@ void reportPendingAgain() {
     ReleaseSRWLockExclusive(&statusLock);
 }
 
-void reportEndWithCode(int code) {
-    int exitCode = code;
-    reportServiceEnd(exitCode);
-}
-
 DWORD WINAPI controlHandler(DWORD control, DWORD, void*, void*) {
     switch (control) {
         case SERVICE_CONTROL_STOP:
@@ -136,13 +131,12 @@ void mainEntered() {
 }
 
 void runApplication() {
-    addProcessEndHook(EndStage::Report, reportServiceEnd);
-    setExitCodeHook(reportEndWithCode);
+    addEndHook(EndStage::Report, reportServiceEnd);
     setMainEnteredHook(mainEntered);
     HANDLE watcher = CreateThread(nullptr, 0, watchService, nullptr, 0, nullptr);
     if (watcher != nullptr) CloseHandle(watcher);
     applicationBody();
-    finalExitCode = runProcessEndHooks(0);
+    finalExitCode = runEndHooks(EndReason::MainReturned, 0);
 }
 
 void WINAPI serviceMain(DWORD argc, LPWSTR* argv) {
@@ -161,7 +155,7 @@ void WINAPI serviceMain(DWORD argc, LPWSTR* argv) {
 
 }  // namespace
 
-void reportServiceEnd(int& exitCode) { reportStatus(ServiceValue::stopped, exitCode); }
+void reportServiceEnd(EndReason, int& exitCode) { reportStatus(ServiceValue::stopped, exitCode); }
 
 void reportServiceError(const std::wstring& text) {
     logError(L"%s", text.c_str());

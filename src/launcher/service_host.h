@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/process_end.h"
+
 // The start-up steps after the data block (the search, the JVM, main);
 // returns once main returned and the JVM was destroyed.
 using ApplicationBody = void (*)();
@@ -23,9 +25,10 @@ extern const ServiceDispatcher serviceDispatcher;
 // stop it. Returns the exit code the process ends with.
 int runService(ApplicationBody body, ServiceDispatcher dispatcher);
 
-// Reports SERVICE_STOPPED with the exit code: 0 as no error, n as the
-// service-specific error n. Only the first end is reported.
-void reportServiceEnd(int& exitCode);
+// At the end of the run, whatever its reason: reports SERVICE_STOPPED with
+// the exit code, 0 as no error, n as the service-specific error n. Only the
+// first end is reported.
+void reportServiceEnd(EndReason reason, int& exitCode);
 
 // An error of the service: to the diagnostic log and to the event log, with
 // the service's name as the source. The event-log call is a seam for the

@@ -2,8 +2,8 @@
 # Each release archive on its own: unpacked into an empty folder, its packer
 # (plmpack.exe under Wine for the Windows archive) packs examples/hello with
 # the stub and runtime it finds beside itself, without --stub; both give the
-# same executable. The packer and the Maven plugin carry the version of the
-# archive's name.
+# same executable. The packer, the Maven plugin and the packing core it uses
+# carry the version of the archive's name.
 # Usage: release_test.sh SOURCE_DIR (make release writes SOURCE_DIR/dist/release)
 set -u
 source=$1
@@ -29,7 +29,8 @@ for system in windows-x64 linux-x64; do
     top=$dir/pluma-$version
     for f in "$packer" launcher.exe launcherc.exe runtime/twlruntime.jar README.md docs/packer.md \
              docs/plmpack.schema.json examples/hello/hello.toml maven/pluma-maven-plugin-$version.jar \
-             maven/pluma-maven-plugin-$version.pom; do
+             maven/pluma-maven-plugin-$version.pom maven/pluma-pack-core-$version.jar \
+             maven/pluma-pack-core-$version.pom; do
         [ -f "$top/$f" ] || bad "$archive lacks pluma-$version/$f"
     done
     run() {  # the archive's packer, with its arguments
@@ -40,12 +41,16 @@ for system in windows-x64 linux-x64; do
     }
     printed=$(run --version | tr -d '\r')
     [ "$printed" = "plmpack $version" ] || bad "$archive: $packer --version prints '$printed', not 'plmpack $version'"
-    carried=$(python3 -c 'import sys, zipfile
-print(zipfile.ZipFile(sys.argv[1]).read("META-INF/maven/io.pluma/pluma-maven-plugin/pom.properties").decode())' \
-        "$top/maven/pluma-maven-plugin-$version.jar" | grep '^version=')
-    [ "$carried" = "version=$version" ] || bad "$archive: the plugin jar says $carried"
-    grep -q "<version>$version</version>" "$top/maven/pluma-maven-plugin-$version.pom" ||
-        bad "$archive: the plugin's POM does not name version $version"
+    for artifact in pluma-maven-plugin pluma-pack-core; do
+        carried=$(python3 -c 'import sys, zipfile
+print(zipfile.ZipFile(sys.argv[1]).read("META-INF/maven/io.pluma/" + sys.argv[2] + "/pom.properties").decode())' \
+            "$top/maven/$artifact-$version.jar" "$artifact" | grep '^version=')
+        [ "$carried" = "version=$version" ] || bad "$archive: the $artifact jar says $carried"
+        grep -q "<version>$version</version>" "$top/maven/$artifact-$version.pom" ||
+            bad "$archive: the $artifact POM does not name version $version"
+        ! grep -q 'revision}' "$top/maven/$artifact-$version.pom" ||
+            bad "$archive: the $artifact POM still names \${revision}"
+    done
 
     # chmod: zip files carry no permissions for every unpacker.
     chmod +x "$top/$packer"
