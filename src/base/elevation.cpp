@@ -136,13 +136,16 @@ bool readTrustedVariableA(const char* name, std::string& value, bool* inexact) {
     std::wstring machine;
     if (!machineValue(wideName, machine)) {
         if (userValue) {
-            logLine(L"elevated: skipping %S of the user's environment, the machine has none", name);
+            logLine(L"elevated: skipping the user's %S", name);
             noteSkipped(L"the user's " + wideName);
         }
         return false;
     }
     machine = expandMachineValue(machine);
-    if (userValue && own != machine) noteSkipped(L"the user's " + wideName);
+    if (userValue && own != machine) {
+        logLine(L"elevated: skipping the user's %S", name);
+        noteSkipped(L"the user's " + wideName);
+    }
     logLine(L"elevated: %S from the machine environment", name);
     if (!toFileApiNarrow(machine, value)) {
         if (inexact) *inexact = true;

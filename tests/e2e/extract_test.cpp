@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "config/extraction_cache_text.h"
 #include "format/config_keys.h"
 #include "support/test_jvm.h"
 #include "support/directory_link.h"
@@ -620,7 +621,7 @@ ProcessOptions cacheOptions(const InstallDir& owner) {
 
 std::wstring cacheFolder(const InstallDir& owner, const InstallDir& version) {
     const std::string* hash = version.config.get(ConfigKey::included_files_hash);
-    return owner.file(L"local\\pluma-cache\\Cache_App-") + widen(hash ? hash->substr(0, 16) : "");
+    return owner.file(L"local\\pluma-cache\\") + widen(cacheFolderName("Cache App", hash ? *hash : ""));
 }
 
 uint64_t lastWrite(const std::wstring& path) {
@@ -632,6 +633,56 @@ uint64_t lastWrite(const std::wstring& path) {
 bool cacheHolds(const std::wstring& folder, uint32_t seed) {
     return readBytes(folder + L"\\app.jar") == content(7000, seed) &&
            readBytes(folder + L"\\lib\\util.jar") == content(300, seed + 1);
+}
+
+// A pluma-cache root that the launcher did not make for this user (open to
+// others, or a link to another folder) is not used: the run extracts into a
+// folder of its own, and nothing is written there.
+TEST(ExtractionCache, ARootTheLauncherDidNotMakeIsNotUsed) {
+    const std::string user = currentUserSidText();
+    ASSERT_FALSE(user.empty());
+    struct Case {
+        const char* name;
+        std::string sddl;  // "link": a link to another folder; empty: the default the parent gives
+    } cases[] = {
+        {"default access", ""},
+        {"open to everyone", "D:P(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;WD)"},
+        {"a link", "link"},
+    };
+    for (const Case& c : cases) {
+        InstallDir dir;
+        useCache(dir, 1);
+        ASSERT_TRUE(dir.pack());
+        const ProcessOptions options = cacheOptions(dir);
+        const std::wstring root = dir.file(L"local\\pluma-cache");
+        struct LinkRemoval {
+            std::wstring link;
+            ~LinkRemoval() {
+                if (!link.empty()) removeDirectoryLink(link);
+            }
+        } removeLinkAtEnd{c.sddl == "link" ? root : L""};
+        if (c.sddl == "link") {
+            dir.makeDir(L"elsewhere");
+            ASSERT_TRUE(makeDirectoryLink(root, dir.file(L"elsewhere"))) << c.name;
+        } else {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (!c.sddl.empty()) {
+                ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(widen(c.sddl).c_str(),
+                                                                                 SDDL_REVISION_1, &descriptor, nullptr));
+            }
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+            ASSERT_TRUE(CreateDirectoryW(root.c_str(), descriptor ? &attributes : nullptr)) << c.name;
+            if (descriptor) LocalFree(descriptor);
+        }
+        ProcessResult r = dir.run(L"", options);
+        ASSERT_EQ(r.exitCode, 0u) << c.name << r.err;
+        const std::vector<std::string> lines = dir.logLines();
+        EXPECT_GE(find(lines, narrow(root) + " is not this user's private folder, not used"), 0) << c.name;
+        EXPECT_GE(findPrefix(lines, "Temp dir3: "), 0) << c.name;
+        EXPECT_EQ(directoryEntries(c.sddl == "link" ? dir.file(L"elsewhere\\") : root + L"\\"),
+                  std::vector<std::wstring>())
+            << c.name;
+    }
 }
 
 TEST(ExtractionCache, ASecondStartWritesNoFileAndSaysItUsedTheCache) {
