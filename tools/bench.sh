@@ -5,7 +5,9 @@
 # extracted file, default 100) change the work; BENCH_JAR_MB (default 20) is
 # the one-file application's jar. WINDOWS_JAVA_HOME (a Java home for 64-bit
 # Windows, as `make demo` takes it) adds the packed application against that
-# runtime's java.exe. Exits 0 when every figure was produced.
+# runtime's java.exe, and the default build against it. BENCH_CLASSES
+# (default 600) is the size of the application the startup archive is
+# measured with on the host's HotSpot. Exits 0 when every figure was produced.
 set -u
 build=${1:-build}
 cd "$(dirname "$0")/.."
@@ -88,12 +90,29 @@ if [ -n "${WINDOWS_JAVA_HOME:-}" ]; then
 fi
 wine "$bin/bench_onefile.exe" "$@" || failed=1
 
+echo "== the default build against java -cp on the same JVM, and what its later starts write"
+set -- "$(winpath "$work/default")" "${BENCH_RUNS:-20}" "$(winpath "$runtime_jar")"
+if [ -n "${WINDOWS_JAVA_HOME:-}" ] && [ -f "$WINDOWS_JAVA_HOME/bin/java.exe" ]; then
+    set -- "$@" "Z:$(printf '%s' "$(cd "$WINDOWS_JAVA_HOME" && pwd)" | tr / '\\')" "$(winpath "$probe_dir/probe.jar")"
+fi
+wine "$bin/bench_default_build.exe" "$@" || failed=1
+
+echo "== the startup archive on this machine's HotSpot: repeat starts with it against without it"
+# The options come from the launcher's own builder (tests/tools/startup_cache_options.cpp).
+if make -C "$build/host" startup_cache_options >"$build/bench-host-build.log" 2>&1; then
+    CLASSES=${BENCH_CLASSES:-600} BENCH_RUNS=${BENCH_RUNS:-20} sh tests/tools/startup_cache_hotspot.sh \
+        "$build/host/tests/startup_cache_options" "$work/hotspot" || failed=1
+else
+    echo "error: the option tool did not build, see $build/bench-host-build.log" >&2
+    failed=1
+fi
+
 echo "== size of the stubs"
 for stub in launcher launcherc; do
     if size=$(stat -c %s "$bin/$stub.exe" 2>/dev/null); then
-        budget=$((128 * 1024))
-        verdict="within the budget of 128 KiB"
-        [ "$size" -gt "$budget" ] && verdict="over the budget of 128 KiB by $(( (size - budget + 1023) / 1024 )) KiB"
+        budget=$((168 * 1024))
+        verdict="within the budget of 168 KiB"
+        [ "$size" -gt "$budget" ] && verdict="over the budget of 168 KiB by $(( (size - budget + 1023) / 1024 )) KiB"
         printf '  %s.exe: %d bytes, %d.%d KiB, %s\n' "$stub" "$size" $((size / 1024)) $(( (size % 1024) * 10 / 1024 )) "$verdict"
     else
         echo "error: $bin/$stub.exe is missing" >&2

@@ -89,8 +89,3 @@ std::string exactNarrowList(const std::wstring& list, int* dropped) {
     }
     return out;
 }
-
-bool exactEntryName(const wchar_t* longName, const wchar_t* shortName, std::string& name) {
-    if (toFileApiNarrow(longName, name) && !name.empty()) return true;
-    return shortName != nullptr && shortName[0] != L'\0' && toFileApiNarrow(shortName, name) && !name.empty();
-}

@@ -22,6 +22,3 @@ bool readEnvironmentExactA(const char* name, std::string& value, bool* inexact =
 // others are left out (and counted in *dropped): no narrow call can reach
 // the folder they name, only a look-alike one.
 std::string exactNarrowList(const std::wstring& list, int* dropped = nullptr);
-// A directory entry's name in exact narrow form: the long name, else the
-// short one; false when neither converts.
-bool exactEntryName(const wchar_t* longName, const wchar_t* shortName, std::string& name);

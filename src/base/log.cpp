@@ -9,6 +9,7 @@
 #include "base/codepage.h"
 #include "base/format.h"
 #include "base/limits.h"
+#include "base/scoped_handle.h"
 
 bool createLogRequested = false;
 
@@ -25,7 +26,8 @@ bool logPathSet = false;
 // Never destroyed: the notification listener thread can still write a line
 // while the process runs its exit-time destructors.
 std::wstring& logFilePath = *new std::wstring;
-HANDLE logFile = INVALID_HANDLE_VALUE;
+// Open only while a line is written; never destroyed, as the path.
+ScopedHandle& logFile = *new ScopedHandle;
 int64_t logStartTime = 0;
 std::wstring (*logDirectorySource)() = nullptr;
 
@@ -33,7 +35,7 @@ bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 // The log is UTF-8 text with CR LF line ends, as a text-mode stream writes it.
 void writeText(const std::wstring& text) {
-    if (logFile == INVALID_HANDLE_VALUE) return;
+    if (!logFile.valid()) return;
     std::wstring crlf;
     crlf.reserve(text.size() + 8);
     for (wchar_t c : text) {
@@ -43,7 +45,7 @@ void writeText(const std::wstring& text) {
     const std::string utf8 = toCodePage(crlf, CP_UTF8);
     if (utf8.empty()) return;
     DWORD written = 0;
-    WriteFile(logFile, utf8.data(), DWORD(utf8.size()), &written, nullptr);
+    WriteFile(logFile.get(), utf8.data(), DWORD(utf8.size()), &written, nullptr);
 }
 
 void writeByteOrderMark(HANDLE file) {
@@ -114,11 +116,11 @@ void decideLog() {
     }
     logFilePath = path;
     logPathSet = true;
-    logFile = createLogFile(logFilePath);
-    if (logFile == INVALID_HANDLE_VALUE) {
+    logFile.reset(createLogFile(logFilePath));
+    if (!logFile.valid()) {
         logFilePath = L"c:\\twl_nlog";
-        logFile = createLogFile(logFilePath);
-        if (logFile == INVALID_HANDLE_VALUE) return;
+        logFile.reset(createLogFile(logFilePath));
+        if (!logFile.valid()) return;
     }
     std::vector<wchar_t> module(kPathChars);
     DWORD n = GetModuleFileNameW(nullptr, module.data(), DWORD(module.size()));
@@ -126,7 +128,7 @@ void decideLog() {
     std::string date;
     for (wchar_t c : classicLocalTime()) date.push_back(char(c));
     writeText(formatW(kLogLineChars, L"Started executable %s at %S\n", exe.c_str(), date.c_str()));
-    FlushFileBuffers(logFile);
+    FlushFileBuffers(logFile.get());
     logStartTime = currentTimeMillis();
 }
 
@@ -137,7 +139,7 @@ void openLog() {
         logLockCreated = true;
     }
     EnterCriticalSection(&logLock);
-    if (logPathSet && logFile == INVALID_HANDLE_VALUE) logFile = appendLogFile(logFilePath);
+    if (logPathSet && !logFile.valid()) logFile.reset(appendLogFile(logFilePath));
     if (!logInitDone) decideLog();
 }
 
@@ -150,13 +152,12 @@ void writeLogPrefix() {
 
 void writeLine(bool error, const wchar_t* format, va_list args) {
     openLog();
-    if (logFile != INVALID_HANDLE_VALUE) {
+    if (logFile.valid()) {
         writeLogPrefix();
         if (error) writeText(L"ERROR: ");
         writeText(vformatW(kLogLineChars, format, args));
         writeText(L"\n");
-        CloseHandle(logFile);
-        logFile = INVALID_HANDLE_VALUE;
+        logFile.reset();
     }
     LeaveCriticalSection(&logLock);
 }

@@ -6,25 +6,20 @@
 #include "base/limits.h"
 
 bool RegistryKey::open(HKEY parent, const std::string& path, REGSAM access, LONG* error) {
-    close();
-    LONG result = RegOpenKeyExA(parent, path.c_str(), 0, access, &key_);
+    LONG result = RegOpenKeyExA(parent, path.c_str(), 0, access, key_.receive());
     if (error) *error = result;
-    if (result != ERROR_SUCCESS) key_ = nullptr;
-    return key_ != nullptr;
+    if (result != ERROR_SUCCESS) key_.release();
+    return key_.valid();
 }
 
 bool RegistryKey::create(HKEY parent, const std::string& path) {
-    close();
     LONG result = RegCreateKeyExA(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                  &key_, nullptr);
-    if (result != ERROR_SUCCESS) key_ = nullptr;
-    return key_ != nullptr;
+                                  key_.receive(), nullptr);
+    if (result != ERROR_SUCCESS) key_.release();
+    return key_.valid();
 }
 
-void RegistryKey::close() {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = nullptr;
-}
+void RegistryKey::close() { key_.reset(); }
 
 bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& data, LONG* result,
                              DWORD* type) const {
@@ -32,7 +27,8 @@ bool RegistryKey::queryBytes(const char* name, size_t maxBytes, std::string& dat
     std::vector<BYTE> buffer(maxBytes > 0 ? maxBytes : 1);
     DWORD size = DWORD(maxBytes);
     DWORD valueType = REG_NONE;
-    LONG status = key_ ? RegQueryValueExA(key_, name, nullptr, &valueType, buffer.data(), &size) : ERROR_INVALID_HANDLE;
+    LONG status = key_.valid() ? RegQueryValueExA(key_.get(), name, nullptr, &valueType, buffer.data(), &size)
+                               : ERROR_INVALID_HANDLE;
     if (result) *result = status;
     if (type) *type = valueType;
     if (status != ERROR_SUCCESS || size > maxBytes) return false;
@@ -49,7 +45,7 @@ bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text
     std::wstring buffer(maxChars, L'\0');
     DWORD size = DWORD(maxChars * sizeof(wchar_t));
     DWORD valueType = REG_NONE;
-    LONG status = key_ ? RegQueryValueExW(key_, fromFileApiNarrow(name).c_str(), nullptr, &valueType,
+    LONG status = key_.valid() ? RegQueryValueExW(key_.get(), fromFileApiNarrow(name).c_str(), nullptr, &valueType,
                                           reinterpret_cast<BYTE*>(&buffer[0]), &size)
                        : ERROR_INVALID_HANDLE;
     if (type) *type = valueType;
@@ -71,13 +67,13 @@ bool RegistryKey::queryText(const char* name, size_t maxBytes, std::string& text
 
 std::vector<std::string> RegistryKey::subkeyNames() const {
     std::vector<std::string> names;
-    if (key_ == nullptr) return names;
+    if (!key_.valid()) return names;
     std::vector<char> name(kPathChars);
     std::vector<char> keyClass(kPathChars);
     for (DWORD index = 0;; ++index) {
         DWORD nameSize = DWORD(name.size());
         DWORD classSize = DWORD(keyClass.size());
-        LONG status = RegEnumKeyExA(key_, index, name.data(), &nameSize, nullptr, keyClass.data(), &classSize, nullptr);
+        LONG status = RegEnumKeyExA(key_.get(), index, name.data(), &nameSize, nullptr, keyClass.data(), &classSize, nullptr);
         // Names are at most 255 characters, so any other failure means the key went away.
         if (status != ERROR_SUCCESS) break;
         names.emplace_back(name.data(), nameSize);

@@ -7,19 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle.h"
+
 class RegistryKey {
 public:
     RegistryKey() = default;
-    ~RegistryKey() { close(); }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
 
     // The platform's result code is stored through error when given.
     bool open(HKEY parent, const std::string& path, REGSAM access = KEY_READ, LONG* error = nullptr);
     // Creates the key when it is missing (non-volatile, full access).
     bool create(HKEY parent, const std::string& path);
     void close();
-    HKEY get() const { return key_; }
+    HKEY get() const { return key_.get(); }
 
     // The raw bytes of a value that fits in maxBytes; result gets the query's
     // code and type the value's registry type.
@@ -32,5 +31,5 @@ public:
     std::vector<std::string> subkeyNames() const;
 
 private:
-    HKEY key_ = nullptr;
+    ScopedKey key_;
 };

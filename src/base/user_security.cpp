@@ -132,15 +132,14 @@ bool objectIntegrityLevel(HANDLE object, unsigned long& level) {
 }
 
 unsigned long processIntegrityLevel() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return kMediumLevel;
+    ScopedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return kMediumLevel;
     DWORD needed = 0;
-    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &needed);
+    GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &needed);
     unsigned long level = kMediumLevel;
     std::vector<BYTE> buffer(needed ? needed : 1);
-    if (needed && GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), needed, &needed)) {
+    if (needed && GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), needed, &needed)) {
         level = levelOfSid(reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid);
     }
-    CloseHandle(token);
     return level;
 }

@@ -5,6 +5,7 @@
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/scoped_handle.h"
 #include "config/locale.h"
 #include "config/locale_code.h"
 #include "files/paths.h"
@@ -109,14 +110,14 @@ private:
 }  // namespace
 
 void loadLauncherData(const TokenList& arguments) {
-    HANDLE file = openLauncherFile();
-    seekLauncherData(file);
-    FileByteSource source(file);
+    ScopedHandle file(openLauncherFile());
+    seekLauncherData(file.get());
+    FileByteSource source(file.get());
     ArgumentLocale locale(arguments);
     BlockError error;
     if (!parseLauncherBlock(source, locale, configValues, messageTexts, error)) failBlockRead(error);
     includedFilesPosition = source.position();
-    CloseHandle(file);
+    file.reset();
     int appType = getConfigInt(ConfigKey::app_type);
     if (appType != AppType::gui && appType != AppType::dialogsOnly) disableDialogs();
 }

@@ -154,9 +154,7 @@ std::wstring programPathW(const std::string& narrowPath) {
 // record gets what it reads (attributes, last-write time, size), not the names.
 static bool findLongFileA(const std::string& path, WIN32_FIND_DATAA& data) {
     WIN32_FIND_DATAW wide;
-    HANDLE find = FindFirstFileW(longPathFormW(path).c_str(), &wide);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
+    if (!ScopedFind(FindFirstFileW(longPathFormW(path).c_str(), &wide)).valid()) return false;
     data = WIN32_FIND_DATAA();
     data.dwFileAttributes = wide.dwFileAttributes;
     data.ftLastWriteTime = wide.ftLastWriteTime;
@@ -171,9 +169,7 @@ bool findFileA(const std::string& path, uint64_t* lastWrite, WIN32_FIND_DATAA* f
     if (path.size() >= kLongPathFromChars) {
         if (!findLongFileA(path, data)) return false;
     } else {
-        HANDLE find = FindFirstFileA(path.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return false;
-        FindClose(find);
+        if (!ScopedFind(FindFirstFileA(path.c_str(), &data)).valid()) return false;
     }
     if (lastWrite) {
         *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
@@ -190,29 +186,32 @@ bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrit
 
 bool findFileW(const std::wstring& path, uint64_t* lastWrite) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(longPathFormW(path).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    if (!ScopedFind(FindFirstFileW(longPathFormW(path).c_str(), &data)).valid()) return false;
     if (lastWrite) {
         *lastWrite = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     }
-    FindClose(find);
     return true;
 }
 
-FoundEntries::FoundEntries(const std::string& pattern)
-    : find_(FindFirstFileW(longPathFormW(pattern).c_str(), &entry_)) {}
-
-FoundEntries::~FoundEntries() {
-    if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
-}
+FoundEntries::FoundEntries(const std::string& pattern, Show show)
+    : find_(FindFirstFileExW(longPathFormW(pattern).c_str(), FindExInfoStandard, &entry_,
+                             show == Show::Directories ? FindExSearchLimitToDirectories : FindExSearchNameMatch,
+                             nullptr, 0)),
+      show_(show) {}
 
 bool FoundEntries::next() {
     for (;;) {
-        if (find_ == INVALID_HANDLE_VALUE || (started_ && !FindNextFileW(find_, &entry_))) return false;
+        if (!find_.valid() || (started_ && !FindNextFileW(find_.get(), &entry_))) return false;
         started_ = true;
         const std::wstring name = entry_.cFileName;
         if (name == L"." || name == L"..") continue;
-        if (!toFileApiNarrow(name, name_)) name_.clear();
+        const bool directory = (entry_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if ((show_ == Show::Files && directory) || (show_ == Show::Directories && !directory)) continue;
+        shortName_ = false;
+        if (toFileApiNarrow(name, name_) && !name_.empty()) return true;
+        shortName_ = entry_.cAlternateFileName[0] != 0 && toFileApiNarrow(entry_.cAlternateFileName, name_) &&
+                     !name_.empty();
+        if (!shortName_) name_.clear();
         return true;
     }
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/scoped_handle.h"
+
 const std::string& getLauncherPathA();
 const std::wstring& getLauncherPathW();
 void initLauncherDirs();
@@ -35,23 +37,30 @@ bool findFileA(const std::string& path, uint64_t* lastWrite = nullptr, WIN32_FIN
 // or a link. The name is a pattern, as for findFileA.
 bool plainFileStateA(const std::string& path, uint64_t& size, uint64_t& lastWrite);
 bool findFileW(const std::wstring& path, uint64_t* lastWrite = nullptr);
-// The entries a find pattern matches, without "." and "..", through the wide
-// functions so that a long path works too. A name the file-API code page
-// cannot hold comes as an empty text.
+// The one folder listing: the entries a find pattern matches, without "."
+// and "..", through the wide functions so that a long path works too. Each
+// entry's narrow name follows one rule: its own name when the file-API code
+// page holds it exactly, else its short name when it has one the code page
+// holds (the same entry under another name), else an empty text. Never a
+// best-fit form, which can name a look-alike entry beside it.
 class FoundEntries {
 public:
-    explicit FoundEntries(const std::string& pattern);
-    ~FoundEntries();
-    FoundEntries(const FoundEntries&) = delete;
-    FoundEntries& operator=(const FoundEntries&) = delete;
+    enum class Show { All, Files, Directories };
+    explicit FoundEntries(const std::string& pattern, Show show = Show::All);
     bool next();
     const std::string& name() const { return name_; }
+    // The name is the entry's short name: it names this entry, but no other
+    // name can be derived from it.
+    bool isShortName() const { return shortName_; }
+    const wchar_t* wideName() const { return entry_.cFileName; }
     DWORD attributes() const { return entry_.dwFileAttributes; }
 
 private:
-    HANDLE find_;
-    bool started_ = false;
     WIN32_FIND_DATAW entry_;
+    ScopedFind find_;
+    Show show_;
+    bool started_ = false;
+    bool shortName_ = false;
     std::string name_;
 };
 bool fileExistsA(const std::string& path);

@@ -349,16 +349,15 @@ HANDLE openOwnedDirectory(const std::string& path) {
     // target, and only its listing says what it is.
     const DWORD listed = GetFileAttributesW(longPathFormW(path).c_str());
     if (listed == INVALID_FILE_ATTRIBUTES || (listed & FILE_ATTRIBUTE_REPARSE_POINT)) return nullptr;
-    HANDLE directory = openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!directory) return nullptr;
+    ScopedHandle directory(openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (GetFileInformationByHandle(directory, &info) && (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
-        return directory;
+    if (directory.valid() && GetFileInformationByHandle(directory.get(), &info) &&
+        (info.dwFileAttributes & kind) == FILE_ATTRIBUTE_DIRECTORY) {
+        return directory.release();
     }
-    CloseHandle(directory);
     return nullptr;
 }
 

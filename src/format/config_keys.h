@@ -71,6 +71,8 @@ enum class ConfigType { Int, Bool, Text };
     /* one-file applications: where the included files go */     \
     X(extraction, 3300, Int)                                      \
     X(included_files_hash, 3301, Text)                            \
+    /* the startup cache: 0 auto, 1 off, 2 aot */                 \
+    X(startup_cache, 3310, Int)                                   \
     /* new-user texts */                                          \
     X(utf8_texts, 3500, Bool)                                     \
     /* a Windows service: the [service] table */                  \

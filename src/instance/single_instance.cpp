@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
 #include "base/config_store.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/registry_key.h"
+#include "base/scoped_handle.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
 #include "instance/instance_text.h"
@@ -25,8 +27,8 @@ constexpr DWORD kRetryDelayMs = 100;
 constexpr DWORD kListenerEndMs = 500;
 
 // Kept for releaseSingleInstance; otherwise they live as long as the process.
-HANDLE instanceSemaphore = nullptr;
-HANDLE listenerThread = nullptr;
+ScopedHandle instanceSemaphore;
+ScopedHandle listenerThread;
 
 // The error tells whether the name existed (another instance holds it). The
 // handle that marks this instance lives as long as the process, unless a
@@ -45,15 +47,15 @@ void logSemaphore(const std::string& name, DWORD error, HANDLE semaphore) {
 // Several-instances mode: the lowest number that is free marks this instance.
 void takeNumberedSemaphore(const std::string& baseName) {
     DWORD error = 0;
-    HANDLE semaphore = nullptr;
+    ScopedHandle semaphore;
     for (int n = 0;; ++n) {
         instanceSemaphoreName = numberedSemaphoreName(baseName, n);
-        semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
+        semaphore.reset(createInstanceSemaphore(instanceSemaphoreName, error));
         if (error != ERROR_ALREADY_EXISTS || n >= kMaxInstanceNumber) break;
-        CloseHandle(semaphore);
+        semaphore.reset();
     }
-    logSemaphore(instanceSemaphoreName, error, semaphore);
-    instanceSemaphore = semaphore;
+    logSemaphore(instanceSemaphoreName, error, semaphore.get());
+    instanceSemaphore = std::move(semaphore);
 }
 
 DWORD waitForInstancePid() {
@@ -68,7 +70,7 @@ DWORD waitForInstancePid() {
 // Returns only when the running instance's mailslot is another user's: the
 // arguments then stay here and this start runs as a first instance, holding
 // the semaphore too.
-void handOverToRunningInstance(HANDLE semaphore, bool notify) {
+void handOverToRunningInstance(ScopedHandle& semaphore, bool notify) {
     DWORD pid = waitForInstancePid();
     logLine(L"other pid %d", int(pid));
     if (pid != 0) {
@@ -79,22 +81,23 @@ void handOverToRunningInstance(HANDLE semaphore, bool notify) {
             return;
         }
     }
-    CloseHandle(semaphore);
+    semaphore.reset();
     logLine(L"exiting");
     exitLauncher(0);
 }
 
 void startListener() {
-    HANDLE mailslot = createNotificationMailslot();
-    if (mailslot == INVALID_HANDLE_VALUE) {
+    ScopedHandle mailslot(createNotificationMailslot());
+    if (!mailslot.valid()) {
         logLine(L"creating mailslot failed");
         return;
     }
     logLine(L"creating mailslot successful");
     // Nothing waits for the listener; it ends with the process (or when a
     // restart releases the instance).
-    listenerThread = CreateThread(nullptr, 0, mailslotListener, mailslot, 0, nullptr);
-    if (listenerThread == nullptr) CloseHandle(mailslot);
+    // The listener owns the mailslot once it runs.
+    listenerThread.reset(CreateThread(nullptr, 0, mailslotListener, mailslot.get(), 0, nullptr));
+    if (listenerThread.valid()) mailslot.release();
 }
 
 }  // namespace
@@ -113,24 +116,22 @@ void checkSingleInstance(bool notify) {
     logLine(L"single instance mode");
     instanceSemaphoreName = baseName;
     DWORD error = 0;
-    HANDLE semaphore = createInstanceSemaphore(instanceSemaphoreName, error);
-    logSemaphore(instanceSemaphoreName, error, semaphore);
+    ScopedHandle semaphore(createInstanceSemaphore(instanceSemaphoreName, error));
+    logSemaphore(instanceSemaphoreName, error, semaphore.get());
     if (error == ERROR_ALREADY_EXISTS) handOverToRunningInstance(semaphore, notify);
-    instanceSemaphore = semaphore;
+    instanceSemaphore = std::move(semaphore);
     writeInstancePid();
     if (notify) startListener();
 }
 
 void releaseSingleInstance() {
-    if (instanceSemaphore != nullptr) CloseHandle(instanceSemaphore);
-    instanceSemaphore = nullptr;
-    if (listenerThread == nullptr) return;
+    instanceSemaphore.reset();
+    if (!listenerThread.valid()) return;
     // The listener waits in a read of its mailslot: cancelled, it ends and
     // closes the mailslot.
-    CancelSynchronousIo(listenerThread);
-    WaitForSingleObject(listenerThread, kListenerEndMs);
-    CloseHandle(listenerThread);
-    listenerThread = nullptr;
+    CancelSynchronousIo(listenerThread.get());
+    WaitForSingleObject(listenerThread.get(), kListenerEndMs);
+    listenerThread.reset();
 }
 
 void writeInstancePid() {

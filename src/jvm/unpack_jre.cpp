@@ -33,15 +33,13 @@ void unpackJre(const std::string& home) {
 
 void unpackPackDir(const std::string& home, const char* subdirectory, bool& announced) {
     std::string pattern = home + "\\" + subdirectory + "\\*.jar.pack";
-    WIN32_FIND_DATAW entry;
-    ScopedFind find(FindFirstFileW(fromFileApiNarrow(pattern).c_str(), &entry));
-    if (!find.valid()) return;
-    do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        // Only a name the code page holds exactly: a best-fit one names another file.
-        std::string packName;
-        if (!toFileApiNarrow(entry.cFileName, packName)) continue;
-        std::string jarName = withoutPackSuffix(packName);
+    for (FoundEntries entries(pattern, FoundEntries::Show::Files); entries.next();) {
+        // The jar's name is derived from the pack's: a short name cannot give it.
+        if (entries.name().empty() || entries.isShortName()) {
+            logError(L"%s has no exact narrow form", entries.wideName());
+            continue;
+        }
+        std::string jarName = withoutPackSuffix(entries.name());
         std::string jarPath = home + "\\" + subdirectory + "\\" + jarName;
         logLine(L"checking %S", jarPath.c_str());
         if (fileExistsA(jarPath)) continue;
@@ -53,7 +51,7 @@ void unpackPackDir(const std::string& home, const char* subdirectory, bool& anno
         }
         std::string relativeJar = std::string(subdirectory) + "\\" + jarName;
         unpackPackFile(home, home + "\\" + relativeJar + ".pack");
-    } while (FindNextFileW(find.get(), &entry));
+    }
 }
 
 void unpackPackFile(const std::string& home, const std::string& packPath) {

@@ -138,22 +138,13 @@ void matchDirectories(const std::string& path, std::vector<std::string>& matches
     const size_t end = path.find('\\', wildcard);
     const std::string dir = path.substr(0, path.rfind('\\', wildcard) + 1);
     const std::string rest = end == std::string::npos ? std::string() : path.substr(end);
-    // Wide names with their exact narrow form: the narrow call would best-fit
-    // a name into a look-alike folder's.
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileExW(fromFileApiNarrow(path.substr(0, end)).c_str(), FindExInfoStandard, &entry,
-                                   FindExSearchLimitToDirectories, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        if (!exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
-            logError(L"%s has no exact narrow form", entry.cFileName);
-        } else if (name != "." && name != "..") {
-            matchDirectories(dir + name + rest, matches);
+    for (FoundEntries entries(path.substr(0, end), FoundEntries::Show::Directories); entries.next();) {
+        if (entries.name().empty()) {
+            logError(L"%s has no exact narrow form", entries.wideName());
+        } else {
+            matchDirectories(dir + entries.name() + rest, matches);
         }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    }
 }
 
 void collectFolderHomes(std::vector<RuntimeCandidate>& candidates) {

@@ -29,6 +29,8 @@
 #include "launch/helper_library.h"
 #include "launch/process_settings.h"
 #include "launch/restart.h"
+#include "launch/restart_policy.h"
+#include "launch/startup_cache.h"
 #include "launch/vm_args.h"
 #include "launch/vm_args_text.h"
 #include "splash/splash.h"
@@ -92,6 +94,14 @@ void JNICALL jvmExitHook(jint code) {
     if (finalCode != int(code)) ExitProcess(UINT(finalCode));
 }
 
+// The JVM's fatal error with an archive in use (and no restart, whose hook
+// does the same and ends the process): the end hooks learn of it; the JVM
+// then ends the process with its own code.
+void JNICALL jvmFatalErrorHook() {
+    logLine(L"JVM fatal error");
+    runEndHooks(EndReason::JvmFatalError, int(kJvmFatalErrorExitCode));
+}
+
 // An output file argument: expanded; "$..." passed as it is, anything else made absolute.
 std::wstring outputFileArgument(int enabledKey, int fileKey) {
     if (getConfigInt(enabledKey) == 0) return std::wstring();
@@ -132,6 +142,7 @@ std::vector<std::string> launcherProperties() {
 
 bool createJvm(const TokenList& arguments, const std::vector<std::string>& properties) {
     std::vector<std::string> options = buildVmInitArgs(properties, arguments);
+    addStartupCacheOptions(options);
     std::vector<VmOptionEntry> entries(options.size() + 2);
     size_t filled = fillVmOptionEntries(options, entries.data(), options.size());
     // System.exit ends the process inside the JVM: its exit hook is the only
@@ -142,7 +153,9 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
         ++filled;
         logLine(L"exit hook passed to the JVM");
     }
-    if (void* abortHook = jvmAbortHook()) {
+    void* abortHook = jvmAbortHook();
+    if (!abortHook && startupArchiveInUse()) abortHook = reinterpret_cast<void*>(&jvmFatalErrorHook);
+    if (abortHook) {
         entries[filled].optionString = kAbortHookOption;
         entries[filled].extraInfo = abortHook;
         ++filled;

@@ -78,7 +78,7 @@ bool startAgain(int count, DWORD& exitCode) {
         return false;
     }
     ScopedHandle process(started.hProcess);
-    CloseHandle(started.hThread);
+    ScopedHandle thread(started.hThread);
     WaitForSingleObject(process.get(), INFINITE);
     return GetExitCodeProcess(process.get(), &exitCode) != 0;
 }

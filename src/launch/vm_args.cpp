@@ -247,21 +247,13 @@ std::vector<std::string> listFilesWithExtension(const std::string& directory, co
     std::vector<std::string> names;
     const std::string dot = !extension.empty() && extension[0] == '.' ? "" : ".";
     const std::string pattern = directory + "\\*" + dot + extension;
-    // Wide names with their exact narrow form (else the short one): the
-    // narrow call would best-fit a name into another file's.
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(longPathFormW(pattern).c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (exactEntryName(entry.cFileName, entry.cAlternateFileName, name)) {
-            names.push_back(name);
+    for (FoundEntries entries(pattern, FoundEntries::Show::Files); entries.next();) {
+        if (entries.name().empty()) {
+            logError(L"%s has no exact narrow form", entries.wideName());
         } else {
-            logError(L"%s has no exact narrow form", entry.cFileName);
+            names.push_back(entries.name());
         }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    }
     return names;
 }
 

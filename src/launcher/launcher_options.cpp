@@ -11,6 +11,7 @@
 #include "base/limits.h"
 #include "base/log.h"
 #include "base/process_state.h"
+#include "base/scoped_handle.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
@@ -55,11 +56,12 @@ void showLogPrompt() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (windowsDir[0] == 0 ||
-        !CreateProcessW(explorer.c_str(), mutableCommand.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+        !CreateProcessW(explorer.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                         nullptr, nullptr, &startup, &process)) {
         logLine(L"could not open explorer window %d", int(GetLastError()));
         return;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Nothing waits for explorer.
+    ScopedHandle thread(process.hThread);
+    ScopedHandle started(process.hProcess);
 }

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/process_end.h"
+#include "base/scoped_handle.h"
 #include "files/paths.h"
 #include "javacalls/jvm_globals.h"
 #include "launch/java_vm_launcher.h"
@@ -112,8 +113,7 @@ DWORD WINAPI watchService(void*) {
     while (WaitForSingleObject(stopRequested, kPendingReportMs) == WAIT_TIMEOUT) reportPendingAgain();
     logLine(L"service stop requested");
     reportStatus(ServiceValue::stopPending, 0);
-    HANDLE caller = CreateThread(nullptr, 0, callStop, nullptr, 0, nullptr);
-    if (caller != nullptr) CloseHandle(caller);
+    ScopedHandle caller(CreateThread(nullptr, 0, callStop, nullptr, 0, nullptr));
     const ULONGLONG deadline = GetTickCount64() + ULONGLONG(settings.stopTimeoutSeconds) * 1000u;
     for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
         const ULONGLONG left = deadline - now;
@@ -133,8 +133,7 @@ void mainEntered() {
 void runApplication() {
     addEndHook(EndStage::Report, reportServiceEnd);
     setMainEnteredHook(mainEntered);
-    HANDLE watcher = CreateThread(nullptr, 0, watchService, nullptr, 0, nullptr);
-    if (watcher != nullptr) CloseHandle(watcher);
+    ScopedHandle watcher(CreateThread(nullptr, 0, watchService, nullptr, 0, nullptr));
     applicationBody();
     finalExitCode = runEndHooks(EndReason::MainReturned, 0);
 }
@@ -159,13 +158,12 @@ void reportServiceEnd(EndReason, int& exitCode) { reportStatus(ServiceValue::sto
 
 void reportServiceError(const std::wstring& text) {
     logError(L"%s", text.c_str());
-    HANDLE source = RegisterEventSourceW(nullptr, settings.name.c_str());
-    if (source == nullptr) return;
+    ScopedEventSource source(RegisterEventSourceW(nullptr, settings.name.c_str()));
+    if (!source.valid()) return;
     LPCWSTR strings[] = {text.c_str()};
-    if (!reportEventFunction(source, EVENTLOG_ERROR_TYPE, 0, kServiceErrorEvent, nullptr, 1, 0, strings, nullptr)) {
+    if (!reportEventFunction(source.get(), EVENTLOG_ERROR_TYPE, 0, kServiceErrorEvent, nullptr, 1, 0, strings, nullptr)) {
         logError(L"ReportEventW: error %d", int(GetLastError()));
     }
-    DeregisterEventSource(source);
 }
 
 int runService(ApplicationBody body, ServiceDispatcher dispatcher) {

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/scoped_handle.h"
 #include "files/paths.h"
 #include "format/message_ids.h"
 #include "launcher/service_config.h"
@@ -22,20 +23,6 @@ constexpr DWORD kPreshutdownMarginMs = 5000;
 constexpr size_t kPasswordChars = 256;
 constexpr size_t kMessageChars = 2000;
 const wchar_t kEventSourceRoot[] = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
-
-class ScopedService {
-public:
-    explicit ScopedService(SC_HANDLE handle) : handle_(handle) {}
-    ~ScopedService() {
-        if (handle_ != nullptr) CloseServiceHandle(handle_);
-    }
-    ScopedService(const ScopedService&) = delete;
-    ScopedService& operator=(const ScopedService&) = delete;
-    SC_HANDLE get() const { return handle_; }
-
-private:
-    SC_HANDLE handle_;
-};
 
 void writeOut(HANDLE out, const std::wstring& text) {
     DWORD written = 0, mode = 0;
@@ -147,17 +134,16 @@ bool setRecovery(SC_HANDLE service, const ServiceSettings& s) {
 // The service's name as an event source, with this executable's message
 // table, so that the event log shows its errors as written.
 void registerEventSource(const std::wstring& name, const std::wstring& executable) {
-    HKEY key = nullptr;
+    ScopedKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
         logError(L"event source %s not registered", name.c_str());
         return;
     }
     const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
-    RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(executable.c_str()),
+    RegSetValueExW(key.get(), L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(executable.c_str()),
                    DWORD((executable.size() + 1) * sizeof(wchar_t)));
-    RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
-    RegCloseKey(key);
+    RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
 }
 
 int installService(const ServiceSettings& s, const TokenList& arguments) {

@@ -211,6 +211,7 @@ void runShutdownHooks(const ThreadState* thread) {
 
 void exitThroughVm(const ThreadState* thread, int code) {
     runShutdownHooks(thread);
+    writeArchiveAtEnd(thread);
     if (vm().exitHook) {
         Line(thread, "exit-hook").number(code).write();
         vm().exitHook(jint(code));
@@ -254,6 +255,7 @@ jint JNICALL destroyJavaVM(JavaVM* javaVm) {
             Locked locked;
             if (onlyDaemonsLeft(self)) {
                 runShutdownHooks(self);
+                writeArchiveAtEnd(self);
                 vm().state = VmState::Destroyed;
                 vm().destroyingThread = GetCurrentThreadId();
                 Line(self, "DestroyJavaVM-return").number(JNI_OK).write();
@@ -412,6 +414,7 @@ jint create(JavaVM** pvm, void** penv, void* args) {
         ExitProcess(UINT(v.scenario.exitAtCreate));
     }
 
+    applyArchiveOptions(options);
     jint result = isSupportedVersion(initArgs->version) ? v.scenario.createResult : JNI_EVERSION;
     if (result != JNI_OK) {
         v.state = VmState::Failed;

@@ -164,6 +164,12 @@ void runShutdownHooks(const ThreadState* thread);
 // The JVM's fatal error: the launcher's abort hook when it passed one, then
 // the end of the process with 1, as the JVM ends it on Windows.
 [[noreturn]] void fatalErrorThroughVm(const ThreadState* thread);
+// The archive options at creation: may refuse to start as HotSpot does
+// (the process ends with 1); records whether an archive is used.
+void applyArchiveOptions(const std::vector<std::string>& options);
+// At the JVM's normal end (DestroyJavaVM, System.exit), after the shutdown
+// hooks: writes the archive an option asked for, once.
+void writeArchiveAtEnd(const ThreadState* thread);
 // With a shutdown hook: a console control handler, as the JVM installs one.
 void installConsoleHandler();
 

@@ -72,6 +72,10 @@ TEST(Structured, TablesWriteTheBlockEncodings) {
           {124, "\"${HOME}\""}}},
         {"[application]\nextraction = \"per_run\"\n", {{3300, "0"}}},
         {"[application]\nextraction = \"cache\"\n", {{3300, "1"}}},
+        {"[java]\nstartup_cache = \"auto\"\n", {{3310, "0"}}},
+        {"[java]\nstartup_cache = \"off\"\n", {{3310, "1"}}},
+        {"[java]\nstartup_cache = \"aot\"\n", {{3310, "2"}}},
+        {"[config]\nstartup_cache = 1\n", {{3310, "1"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
 }
@@ -217,6 +221,12 @@ TEST_F(Build, RefusesWhatCannotStart) {
          "run, removed at its end) or \"cache\" (they stay in a per-user folder that later starts reuse), not "
          "\"cached\" (did you mean 'cache'?)"},
         {"[resources.version]\ncompany = \"x\"\n", "'resources.version' needs 'file_version' (or [application] version)"},
+        {app + "[java]\nstartup_cache = \"on\"\n", "'startup_cache' in [java] must be \"auto\" (a class-data sharing "
+         "archive of the application's classes, kept per user, on Java 13 and later), \"off\" (none) or \"aot\""},
+        {app + "[java]\nstartup_cache = \"of\"\n", "(did you mean 'off'?)"},
+        {app + "[java]\nstartup_cache = false\n", "'startup_cache' in [java] must be a string"},
+        {app + "[config]\nstartup_cache = 3\n", "'startup_cache': must be 0 (auto), 1 (off) or 2 (aot), not 3"},
+        {app + "[java]\nstartup_cache = \"off\"\n[config]\nstartup_cache = 1\n", "startup_cache"},
     };
     for (const Case& c : cases) {
         LauncherConfig out;
@@ -270,6 +280,34 @@ TEST_F(Build, FillsInWhatAUserExpects) {
                                   {128, "Y;"}, {2001, "i"}, {3500, "1"}}));
     EXPECT_TRUE(c.includedFiles.empty());
     EXPECT_FALSE(c.resources.version);  // the build replaces the stub's own, see buildFromFiles
+}
+
+// The product runtime alone inside goes to the per-user cache, so that a
+// later start writes nothing; with files of the application's own, or a
+// choice of the configuration, the extraction stays as configured.
+TEST_F(Build, TheRuntimeAloneIsCached) {
+    const std::string app = "[application]\nmain_class = \"a.B\"\n";
+    struct Case {
+        std::string toml;
+        const char* extraction;  // key 3300, null: not set
+        bool hash;
+    } cases[] = {
+        {app + "class_path = [\"a.jar\"]\n", "1", true},
+        {app + "class_path = [\"a.jar\"]\nruntime_jar = \"twlruntime.jar\"\n", "1", true},
+        {app + "class_path = [\"a.jar\"]\nextraction = \"per_run\"\n", "0", false},
+        {app + "embedded_jars = [\"acme.jar\"]\n", nullptr, false},
+        {app + "class_path = [\"a.jar\"]\n[[include]]\nsource = \"acme.jar\"\nname = \"data\\\\acme.jar\"\n", nullptr,
+         false},
+        {app + "class_path = [\"a.jar\", \"twlruntime.jar\"]\nruntime_jar = false\n", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        LauncherConfig out;
+        std::string error;
+        ASSERT_TRUE(build(c.toml, out, error)) << c.toml << error;
+        const std::string* extraction = out.get(ConfigKey::extraction);
+        EXPECT_EQ(extraction ? *extraction : "unset", c.extraction ? c.extraction : "unset") << c.toml;
+        EXPECT_EQ(out.get(ConfigKey::included_files_hash) != nullptr, c.hash) << c.toml;
+    }
 }
 
 // With the cache, the build stores the included files' content hash, which
@@ -370,6 +408,7 @@ single_instance = true
 extraction = "cache"
 [java]
 min_version = "11"
+startup_cache = "aot"
 search = [{ bundled = "jre" }, { env = "JAVA_HOME" }, "vendors", "registry", { folder = 'C:\Java' }, "path"]
 download_url = "https://adoptium.net/"
 [messages]
@@ -382,7 +421,7 @@ ok = "Fine"
                              "vm_options = [\"-Dacme.dir=C:\\\\Program Files\\\\Acme\", \"-Xmx512m\", \"-Dq=it's\", \"-Dd=\\\"q\\\"\", "
                              "\"-Dhome=${launcher:sys.launcherDirectory}\"]\n",
                              "arguments = [\"--profile\", \"desktop\", \"\"]\n", "extraction = \"cache\"\n",
-                             "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n",
+                             "runtime_jar = false\n", "[java]\nmin_version = \"11\"\n", "startup_cache = \"aot\"\n",
                              "search = [{ bundled = \"jre\" }, { env = \"JAVA_HOME\" }, \"vendors\", \"registry\", "
                              "{ folder = \"C:\\\\Java\" }, \"path\"]\n",
                              "download_url = \"https://adoptium.net/\"\n", "[messages]\nok = \"Fine\"\n"})

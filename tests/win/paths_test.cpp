@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "files/paths.h"
 #include "support/install_dir.h"
 
@@ -51,6 +56,69 @@ TEST(Paths, FindFileGivesTheLastWriteTime) {
     uint64_t stamp = 0;
     ASSERT_TRUE(findFileA(narrow(dir.file(L"stamp.txt")), &stamp));
     EXPECT_EQ(stamp, (uint64_t(when.dwHighDateTime) << 32) | when.dwLowDateTime);
+}
+
+// An entry as the listing gives it: the narrow name, and whether it is the short name.
+struct Listed {
+    std::string name;
+    bool shortName;
+    bool operator<(const Listed& o) const { return name < o.name; }
+    bool operator==(const Listed& o) const { return name == o.name && shortName == o.shortName; }
+};
+
+void PrintTo(const Listed& entry, std::ostream* out) { *out << entry.name << (entry.shortName ? " (short)" : ""); }
+
+std::vector<Listed> listed(const std::string& pattern, FoundEntries::Show show) {
+    std::vector<Listed> entries;
+    for (FoundEntries found(pattern, show); found.next();) entries.push_back({found.name(), found.isShortName()});
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string shortNameOf(const std::wstring& path) {
+    wchar_t shortPath[MAX_PATH] = {0};
+    const DWORD n = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    const std::wstring full(shortPath, n < MAX_PATH ? n : 0);
+    return narrow(full.substr(full.find_last_of(L'\\') + 1));
+}
+
+TEST(Paths, TheFolderListingNamesAnEntryExactlyOrByItsShortName) {
+    // \u014C best-fits to O in code page 1252: the narrow call would name a look-alike.
+    if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << GetACP();
+    InstallDir install;
+    const std::wstring folder = install.file(L"listing\\");
+    install.makeDir(L"listing");
+    for (const wchar_t* file : {L"a.jar", L"\u014Ckami.jar", L"notes.txt"}) {
+        install.write(L"listing\\" + std::wstring(file), "");
+    }
+    install.makeDir(L"listing\\sub");
+    install.makeDir(L"listing\\\u014Cdir");
+    const std::string shortJar = shortNameOf(folder + L"\u014Ckami.jar");
+    const std::string shortDir = shortNameOf(folder + L"\u014Cdir");
+    ASSERT_FALSE(shortJar.empty());
+    ASSERT_FALSE(shortDir.empty());
+    const std::string root = narrow(folder);
+    struct Case {
+        const char* name;
+        const char* pattern;
+        FoundEntries::Show show;
+        std::vector<Listed> expected;
+    };
+    const Case cases[] = {
+        {"everything but . and ..", "*", FoundEntries::Show::All,
+         {{"a.jar", false}, {"notes.txt", false}, {"sub", false}, {shortJar, true}, {shortDir, true}}},
+        {"files only", "*", FoundEntries::Show::Files, {{"a.jar", false}, {"notes.txt", false}, {shortJar, true}}},
+        {"folders only", "*", FoundEntries::Show::Directories, {{"sub", false}, {shortDir, true}}},
+        {"a pattern", "*.jar", FoundEntries::Show::Files, {{"a.jar", false}, {shortJar, true}}},
+        {"nothing matches", "*.zip", FoundEntries::Show::All, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Listed> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed(root + c.pattern, c.show), expected) << c.name;
+    }
+    // A missing folder lists nothing.
+    EXPECT_TRUE(listed(root + "missing\\*", FoundEntries::Show::All).empty());
 }
 
 TEST(Paths, ResolveAndNormalise) {

@@ -78,6 +78,10 @@ bool checkKnownValue(int id, const std::string& value, std::string& error) {
             return value.empty() || detail::checkJavaVersion(value, error);
         case ConfigKey::main_class:
             return detail::checkMainClass(value, error);
+        case ConfigKey::startup_cache:
+            if (value == "0" || value == "1" || value == "2") return true;
+            error = "must be 0 (auto), 1 (off) or 2 (aot), not " + value;
+            return false;
         case ConfigKey::vm_options:
             return detail::checkVmOptions(detail::splitOptionLine(value), error);
         case ConfigKey::download_url:

@@ -18,7 +18,7 @@ namespace plmpack::toml_detail {
 const std::vector<std::string> javaKeys = {"min_version",     "max_version",          "search",
                                            "jdk_required",    "allow_prerelease",     "download_url",
                                            "max_heap_percent", "initial_heap_percent", "max_heap_min_mb",
-                                           "max_heap_max_mb"};
+                                           "max_heap_max_mb", "startup_cache"};
 
 // The heap as a share of the physical memory: key, id, smallest and largest value.
 struct HeapKey {
@@ -108,6 +108,19 @@ bool readJavaTable(const toml::node& node, Collector& entries, std::string& erro
         } else if (key == "search") {
             if (!readSearch(v, text, error)) return false;
             id = ConfigKey::jvm_search_sequence;
+        } else if (key == "startup_cache") {
+            if (!stringOf(v, what, text, error)) return false;
+            const std::vector<std::string> words = {"auto", "off", "aot"};
+            const auto word = std::find(words.begin(), words.end(), text);
+            if (word == words.end()) {
+                error = where(v) + what + " must be \"auto\" (a class-data sharing archive of the application's "
+                        "classes, kept per user, on Java 13 and later), \"off\" (none) or \"aot\" (the AOT cache "
+                        "on Java 25 and later, else as \"auto\"), not \"" + text + "\"" +
+                        detail::didYouMean(text, words);
+                return false;
+            }
+            text = std::to_string(word - words.begin());
+            id = ConfigKey::startup_cache;
         } else if (key == "download_url") {
             if (!stringOf(v, what, text, error)) return false;
             if (!detail::checkDownloadUrl(text, error)) {

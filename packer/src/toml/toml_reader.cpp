@@ -118,6 +118,14 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     for (LanguageSet& set : config.languageSets) mirrorShownVariants(set.messages);
     if (!checkRange(entries, error) || !checkService(entries, extras, error)) return false;
     if (options.build && !addRuntimeJar(options, baseDir, extras, error)) return false;
+    // The product runtime alone inside: kept once in the per-user cache
+    // rather than written at every start, so that a later start writes
+    // nothing and the class path stays the same (a startup archive needs that).
+    const bool runtimeAlone = options.build && config.includedFiles.empty() && extras.embedded.size() == 1 &&
+                              extras.application && extras.runtimeJarOn.value_or(true);
+    if (runtimeAlone && !entries.value(ConfigKey::extraction) &&
+        !entries.add(ConfigKey::extraction, "'runtime_jar'", std::to_string(Extraction::cache), nullptr, error))
+        return false;
     for (IncludedFile& file : extras.embedded) {
         for (const auto& f : config.includedFiles) {
             if (f.name == file.name) {

@@ -126,6 +126,8 @@ std::string structuredValue(int id, const std::string& value) {
             return value == "1" ? "\"gui\"" : value == "0" ? "\"console\"" : "";
         case ConfigKey::extraction:
             return value == "1" ? "\"cache\"" : value == "0" ? "\"per_run\"" : "";
+        case ConfigKey::startup_cache:
+            return value == "0" ? "\"auto\"" : value == "1" ? "\"off\"" : value == "2" ? "\"aot\"" : "";
         case ConfigKey::service_name:
         case ConfigKey::service_display_name:
         case ConfigKey::service_description:
@@ -281,6 +283,7 @@ const StructuredKey structuredKeys[] = {
     {"java", "initial_heap_percent", ConfigKey::initial_heap_percent},
     {"java", "max_heap_min_mb", ConfigKey::max_heap_min_mb},
     {"java", "max_heap_max_mb", ConfigKey::max_heap_max_mb},
+    {"java", "startup_cache", ConfigKey::startup_cache},
     {"service", "name", ConfigKey::service_name},
     {"service", "display_name", ConfigKey::service_display_name},
     {"service", "description", ConfigKey::service_description},
