@@ -43,33 +43,6 @@ bool machineValue(const std::wstring& name, std::wstring& value) {
     return !value.empty();
 }
 
-// %NAME% taken from the machine's own values (SystemRoot and SystemDrive
-// from the system), never from the process: a user can define any name.
-std::wstring expandMachineValue(const std::wstring& raw) {
-    std::wstring out;
-    size_t at = 0;
-    while (at < raw.size()) {
-        const size_t open = raw.find(L'%', at);
-        const size_t close = open == std::wstring::npos ? open : raw.find(L'%', open + 1);
-        if (close == std::wstring::npos) break;
-        out += raw.substr(at, open - at);
-        const std::wstring name = raw.substr(open + 1, close - open - 1);
-        std::wstring value;
-        wchar_t windows[MAX_PATH];
-        const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-        if (lstrcmpiW(name.c_str(), L"SystemRoot") == 0 && n > 0 && n < MAX_PATH) {
-            value.assign(windows, n);
-        } else if (lstrcmpiW(name.c_str(), L"SystemDrive") == 0 && n >= 2 && n < MAX_PATH) {
-            value.assign(windows, 2);
-        } else if (name.empty() || !machineValue(name, value) || value.find(L'%') != std::wstring::npos) {
-            value = L"%" + name + L"%";  // left as written: names no folder
-        }
-        out += value;
-        at = close + 1;
-    }
-    return out + raw.substr(at);
-}
-
 }  // namespace
 
 bool tokenElevated() {
@@ -134,19 +107,12 @@ bool readTrustedVariableA(const char* name, std::string& value, bool* inexact) {
     std::wstring own;
     const bool userValue = readEnvironmentW(wideName.c_str(), own) && !own.empty();
     std::wstring machine;
-    if (!machineValue(wideName, machine)) {
-        if (userValue) {
-            logLine(L"elevated: skipping the user's %S", name);
-            noteSkipped(L"the user's " + wideName);
-        }
-        return false;
-    }
-    machine = expandMachineValue(machine);
-    if (userValue && own != machine) {
-        logLine(L"elevated: skipping the user's %S", name);
-        noteSkipped(L"the user's " + wideName);
-    }
-    logLine(L"elevated: %S from the machine environment", name);
+    const bool machineHas = machineValue(wideName, machine);
+    // A user's own value that is not the machine's is left out, and said so.
+    if (userValue && (!machineHas || own != machine)) skipPerUserRuntimeSource(("the user's " + std::string(name)).c_str());
+    // A %reference% would be expanded from the process, which the user can set.
+    if (!machineHas || machine.find(L'%') != std::wstring::npos) return false;
+    logLine(L"elevated: the machine's %S", name);
     if (!toFileApiNarrow(machine, value)) {
         if (inexact) *inexact = true;
         value.clear();
@@ -162,6 +128,6 @@ void removeUserJvmOptionVariables() {
         SetEnvironmentVariableW(name, nullptr);
         // The C runtime keeps its own copy, which the JVM may read.
         _wputenv((std::wstring(name) + L"=").c_str());
-        logLine(L"elevated: removed %s from the environment", name);
+        logLine(L"elevated: removed %s", name);
     }
 }

@@ -32,7 +32,7 @@ void removeOtherVersions() {
         if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entries.name(), folderName)) continue;
         const std::string path = joinPath(cacheRoot, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
-        if (!directory.valid() || !isPrivateToUser(directory.get(), user)) continue;
+        if (!directory.valid() || !isOwnPrivateFolder(directory.get(), user, path)) continue;
         ScopedHandle lock(openHeldLock(directory.get(), kCacheLockName));
         if (!lock.valid()) continue;  // in use, or not made by the launcher
         logLine(L"old cache %S", path.c_str());
@@ -44,9 +44,7 @@ void removeOtherVersions() {
 // the user and private to them. Anything else may be someone else's.
 bool cacheRootUsable(const std::string& cacheRoot, const std::wstring& user) {
     ScopedHandle root(openOwnedDirectory(cacheRoot));
-    if (root.valid() && isPrivateToUser(root.get(), user)) return true;
-    logLine(L"%S is not this user's private folder, not used", cacheRoot.c_str());
-    return false;
+    return root.valid() && isOwnPrivateFolder(root.get(), user, cacheRoot);
 }
 
 }  // namespace
@@ -72,7 +70,7 @@ bool openExtractionCache() {
         if (cacheRootUsable(cacheRoot, user)) {
             CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
             folderHandle.reset(openOwnedDirectory(folder));
-            if (folderHandle.valid() && !isPrivateToUser(folderHandle.get(), user)) folderHandle.reset();
+            if (folderHandle.valid() && !isOwnPrivateFolder(folderHandle.get(), user, folder)) folderHandle.reset();
         }
     }
     if (folderHandle.valid()) {

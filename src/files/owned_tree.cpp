@@ -84,10 +84,7 @@ bool deleteThroughHandle(HANDLE object) {
 
 int emptyHeldDirectory(HANDLE directory, const std::wstring& shownPath, int levels, const wchar_t* keep) {
     std::vector<Listed> entries;
-    if (!listHeld(directory, entries)) {
-        logLine(L"cannot list %s (%d)", shownPath.c_str(), int(GetLastError()));
-        return 1;
-    }
+    if (!listHeld(directory, entries)) return 1;
     if (listedHook) listedHook(directory);
     int left = 0;
     for (const Listed& entry : entries) {
@@ -96,13 +93,9 @@ int emptyHeldDirectory(HANDLE directory, const std::wstring& shownPath, int leve
         ScopedHandle opened(openChild(directory, entry.name, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false));
         BY_HANDLE_FILE_INFORMATION info;
-        if (!opened.valid() || !GetFileInformationByHandle(opened.get(), &info)) {
-            logLine(L"cannot open %s (%d)", child.c_str(), int(GetLastError()));
-            ++left;
-            continue;
-        }
-        if (!sameObject(info, entry.id)) {
-            logError(L"%s was replaced after it was listed, left alone", child.c_str());
+        // In use, or no longer the entry that was listed under its name.
+        if (!opened.valid() || !GetFileInformationByHandle(opened.get(), &info) || !sameObject(info, entry.id)) {
+            logError(L"%s left alone", child.c_str());
             ++left;
             continue;
         }

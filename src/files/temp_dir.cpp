@@ -189,23 +189,13 @@ std::wstring privateTempFolder(const std::wstring& parent, const std::wstring& u
     std::wstring folder = parent;
     if (folder.empty() || folder.back() != L'\\') folder += L'\\';
     folder += kPrivateTempFolderName;
+    std::string narrow;
     SecurityDescriptor security(privateFolderSecurity(userSid));
-    if (!security.valid()) return std::wstring();
+    if (!security.valid() || !toFileApiNarrow(folder, narrow)) return std::wstring();
     CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
-    // Made by anyone else before, or a link: not a root for this process. (The
-    // emulator opens a host link as its target, so its listing is asked too.)
-    const DWORD listed = GetFileAttributesW(longPathFormW(folder).c_str());
-    ScopedHandle held(listed == INVALID_FILE_ATTRIBUTES || (listed & FILE_ATTRIBUTE_REPARSE_POINT) ? nullptr :
-                      CreateFileW(longPathFormW(folder).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!held.valid() || !GetFileInformationByHandle(held.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY ||
-        !isPrivateToUser(held.get(), userSid)) {
-        logLine(L"%s is not a private folder, not used", folder.c_str());
-        return std::wstring();
-    }
+    // Made by anyone else before, or a link: not a root for this process.
+    ScopedHandle held(openOwnedDirectory(narrow));
+    if (!held.valid() || !isOwnPrivateFolder(held.get(), userSid, folder)) return std::wstring();
     return folder + L'\\';
 }
 
@@ -307,10 +297,7 @@ void removeEndedRuns(const std::string& root) {
         const std::string path = joinPath(root, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
         if (!directory.valid()) continue;  // in use, or a link
-        if (!isPrivateToUser(directory.get(), user)) {
-            logLine(L"%S is not a folder this user's launcher made, left alone", path.c_str());
-            continue;
-        }
+        if (!isOwnPrivateFolder(directory.get(), user, path)) continue;
         ScopedHandle lock(openHeldLock(directory.get(), kRunMarkerName));
         std::string marker(kRunMarkerBytes + 1, '\0');
         DWORD got = 0;
@@ -359,6 +346,16 @@ HANDLE openOwnedDirectory(const std::string& path) {
         return directory.release();
     }
     return nullptr;
+}
+
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath) {
+    if (isPrivateToUser(directory, userSid)) return true;
+    logLine(L"%s: not private, left alone", shownPath.c_str());
+    return false;
+}
+
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::string& shownPath) {
+    return isOwnPrivateFolder(directory, userSid, fromFileApiNarrow(shownPath));
 }
 
 HANDLE openHeldLock(HANDLE directory, const char* name) {

@@ -52,6 +52,11 @@ std::string joinPath(const std::string& dir, const char* name);
 // entries can be listed and its security read on the handle); null when it is
 // missing, a link, or in use that way already.
 HANDLE openOwnedDirectory(const std::string& path);
+// isPrivateToUser for a folder the launcher would take or remove; logs
+// "<path>: not private, left alone" when it is not.
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath);
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::string& shownPath);
+
 // Opens the lock file of the directory held by openOwnedDirectory exclusively,
 // relative to that handle: the file that proves who made the directory and,
 // while another handle holds it, that it is in use. Null when it is missing,

@@ -86,7 +86,7 @@ TEST(Elevated, TheVariablesTheJvmReadsOptionsFromAreRemoved) {
             EXPECT_EQ(environmentSeen(t, name),
                       std::vector<std::string>{elevated ? "null" : "-javaagent:C:\\Users\\bob\\a.jar"})
                 << text << " " << elevated;
-            EXPECT_EQ(find(lines, "elevated: removed " + text + " from the environment") >= 0, elevated) << text;
+            EXPECT_EQ(find(lines, "elevated: removed " + text) >= 0, elevated) << text;
         }
     }
 }
@@ -109,7 +109,7 @@ TEST(Elevated, ASearchVariableComesFromTheMachine) {
         const std::vector<std::string> lines = dir.logLines(elevated ? 2 : 1);
         const std::string chosen = narrow(dir.file(elevated ? L"machinejava" : L"userjava"));
         const std::string other = narrow(dir.file(elevated ? L"userjava" : L"machinejava"));
-        EXPECT_EQ(find(lines, "elevated: PLUMA_TEST_SEARCH_HOME from the machine environment") >= 0, elevated);
+        EXPECT_EQ(find(lines, "elevated: the machine's PLUMA_TEST_SEARCH_HOME") >= 0, elevated);
         EXPECT_GE(findPrefix(lines, "checkJavaExe (" + chosen + "\\bin\\java.exe"), 0) << elevated << " " << r.err;
         EXPECT_LT(findPrefix(lines, "checkJavaExe (" + other + "\\bin\\java.exe"), 0) << elevated;
     }

@@ -566,7 +566,7 @@ TEST(Leftovers, AFolderTheLauncherDidNotMakeIsNotSwept) {
         EXPECT_EQ(readBytes(planted + L"\\zz\\secret.txt").size(), 7u) << narrow(c.name);
         EXPECT_EQ(readBytes(planted + L"\\a00").size(), 4u) << narrow(c.name);
         EXPECT_EQ(readBytes(planted + L"\\.plmrun").size(), 16u) << narrow(c.name);
-        EXPECT_GE(find(lines, narrow(planted) + " is not a folder this user's launcher made, left alone"), 0)
+        EXPECT_GE(find(lines, narrow(planted) + ": not private, left alone"), 0)
             << narrow(c.name);
         EXPECT_LT(findPrefix(lines, "ended run 4242"), 0);
     }
@@ -677,7 +677,11 @@ TEST(ExtractionCache, ARootTheLauncherDidNotMakeIsNotUsed) {
         ProcessResult r = dir.run(L"", options);
         ASSERT_EQ(r.exitCode, 0u) << c.name << r.err;
         const std::vector<std::string> lines = dir.logLines();
-        EXPECT_GE(find(lines, narrow(root) + " is not this user's private folder, not used"), 0) << c.name;
+        // A link is not even opened as a folder of the user's.
+        if (c.sddl != "link") {
+            EXPECT_GE(find(lines, narrow(root) + ": not private, left alone"), 0) << c.name;
+        }
+        EXPECT_GE(findPrefix(lines, "cache unusable"), 0) << c.name;
         EXPECT_GE(findPrefix(lines, "Temp dir3: "), 0) << c.name;
         EXPECT_EQ(directoryEntries(c.sddl == "link" ? dir.file(L"elsewhere\\") : root + L"\\"),
                   std::vector<std::wstring>())
