@@ -26,10 +26,11 @@ std::wstring skippedRuntimeSources();
 
 // A variable that may choose the code the launcher runs (a Java home, a
 // class path): the process's, or when elevated the machine's
-// (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment), whose
-// %references% are taken from the machine's values too. A user's own value
-// not taken that way counts as a skipped runtime source. False when unset,
-// or without an exact narrow form (inexact then set).
+// (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment); a
+// machine value holding a %reference% is not taken (the process would
+// expand it). A user's own value not taken that way counts as a skipped
+// runtime source. False when unset, or without an exact narrow form
+// (inexact then set).
 bool readTrustedVariableA(const char* name, std::string& value, bool* inexact = nullptr);
 
 // An elevated launcher removes the variables the JVM reads options from

@@ -32,9 +32,10 @@ private:
 std::wstring privateFolderSecurity(const std::wstring& userSid);
 
 // True when the object behind a handle opened with READ_CONTROL is owned by
-// the user (or by the owner this process gives new objects) and its DACL grants access to nobody but the user and SYSTEM,
-// with full access for the user: what privateFolderSecurity made. False for
-// anything else, or when the security cannot be read.
+// the user (or by the owner this process gives new objects) and its DACL
+// grants access to nobody but the user and SYSTEM, with full access for the
+// user: what privateFolderSecurity made. False for anything else, or when
+// the security cannot be read.
 bool isPrivateToUser(HANDLE object, const std::wstring& userSid);
 
 // The owner of the object behind a handle opened with READ_CONTROL, in text
