@@ -31,7 +31,8 @@ dist: host win
 	@mkdir -p dist/runtime
 	cp $(BUILD)/host/runtime/twlruntime.jar $(BUILD)/win/bin/twlinst.dll dist/runtime/
 	tools/maven.sh $(BUILD)/maven dist
-	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/, maven-repo/ (the Maven plugin)"
+	tools/gradle-plugin.sh $(BUILD)/gradle-plugin
+	@echo "dist/ ready: launcher.exe and launcherc.exe (GUI and console stubs), plmpack and plmpack.exe (packer for Linux and Windows), runtime/, testruntime/, maven-repo/ (the Maven and Gradle plugins)"
 
 # dist/release/pluma-VERSION-windows-x64.zip and pluma-VERSION-linux-x64.tar.gz.
 release: dist

@@ -8,7 +8,7 @@ openjdk-17-jdk-headless icoutils osslsigncode openssl libssl-dev junit5 python3
 python3-jsonschema libminizip-dev libz-mingw-w64-dev
 maven libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-jar-plugin-java
 libmaven-resources-plugin-java libsurefire-java libmaven-install-plugin-java
-libmaven-invoker-plugin-java libmaven-clean-plugin-java"
+libmaven-invoker-plugin-java libmaven-clean-plugin-java gradle"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

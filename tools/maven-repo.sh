@@ -6,15 +6,21 @@
 # it. A user names the folder as a repository with a file: address.
 #
 #   tools/maven-repo.sh ARTIFACT.jar pom.xml VERSION REPOSITORY
+#   tools/maven-repo.sh - pom.xml VERSION REPOSITORY    an artifact that is only a POM
 set -e
 jar=$1 pom=$2 version=$3 repo=$4
-group=io.pluma
+# The project's own coordinates: the first ones at the top level of the POM.
+group=$(sed -n 's|^  <groupId>\(.*\)</groupId>$|\1|p' "$pom" | head -n 1)
 artifact=$(sed -n 's|^  <artifactId>\(.*\)</artifactId>$|\1|p' "$pom" | head -n 1)
-[ -n "$artifact" ] || { echo "maven-repo.sh: $pom names no artifactId" >&2; exit 1; }
+[ -n "$group" ] && [ -n "$artifact" ] || { echo "maven-repo.sh: $pom names no groupId or artifactId" >&2; exit 1; }
 grep -q '<version>${revision}</version>' "$pom" || { echo "maven-repo.sh: $pom has no <version>\${revision}</version>" >&2; exit 1; }
 dir=$repo/$(echo "$group" | tr . /)/$artifact/$version
 mkdir -p "$dir"
-cp "$jar" "$dir/$artifact-$version.jar"
+sums="$dir/$artifact-$version.pom $dir/../maven-metadata.xml"
+if [ "$jar" != - ]; then
+    cp "$jar" "$dir/$artifact-$version.jar"
+    sums="$sums $dir/$artifact-$version.jar"
+fi
 # Every ${revision} (the artifact's and that of a dependency of this project).
 sed "s|\${revision}|$version|g" "$pom" >"$dir/$artifact-$version.pom"
 stamp=$(date -u +%Y%m%d%H%M%S)
@@ -33,7 +39,6 @@ cat >"$dir/../maven-metadata.xml" <<META
   </versioning>
 </metadata>
 META
-sums="$dir/$artifact-$version.jar $dir/$artifact-$version.pom $dir/../maven-metadata.xml"
 if [ "$artifact" = pluma-maven-plugin ]; then
     cat >"$dir/../../maven-metadata.xml" <<META
 <?xml version="1.0" encoding="UTF-8"?>

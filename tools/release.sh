@@ -3,16 +3,17 @@
 #   dist/release/pluma-VERSION-windows-x64.zip    plmpack.exe
 #   dist/release/pluma-VERSION-linux-x64.tar.gz   plmpack
 # each with both stubs, runtime/, the README, the packer's documentation and
-# schema, examples/hello/ and the jars and POMs of the Maven plugin and of the
-# packing core it uses, below one
+# schema, examples/hello/ and the jars and POMs of the Maven and Gradle
+# plugins, of the packing core they use and the Gradle plugin's marker, below one
 # folder pluma-VERSION/. VERSION is the top-level VERSION file.
 set -e
 cd "$(dirname "$0")/.."
 version=$(cat VERSION)
 repo=dist/maven-repo/io/pluma
-artifacts="pluma-pack-core pluma-maven-plugin"
+artifacts="pluma-pack-core pluma-maven-plugin pluma-gradle-plugin"
 published=""
 for a in $artifacts; do published="$published $repo/$a/$version/$a-$version.jar $repo/$a/$version/$a-$version.pom"; done
+published="$published $repo/exe/io.pluma.exe.gradle.plugin/$version/io.pluma.exe.gradle.plugin-$version.pom"
 for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist/runtime/twlruntime.jar \
          dist/runtime/twlinst.dll $published; do
     [ -e "$f" ] || { echo "release.sh: $f is missing; run make dist first" >&2; exit 1; }
@@ -28,7 +29,7 @@ for system in windows-x64 linux-x64; do
     cp dist/launcher.exe dist/launcherc.exe "$top/"
     cp dist/runtime/twlruntime.jar dist/runtime/twlinst.dll "$top/runtime/"
     cp README.md "$top/"
-    cp docs/packer.md docs/plmpack.schema.json docs/maven.md "$top/docs/"
+    cp docs/packer.md docs/plmpack.schema.json docs/maven.md docs/gradle.md "$top/docs/"
     cp -r examples/hello "$top/examples/"
     cp $published "$top/maven/"
     case $system in

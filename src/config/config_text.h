@@ -11,3 +11,6 @@ bool configTextsAreUtf8();
 std::wstring decodeConfigText(const std::string& bytes);
 // getConfigStringW that reads a marked block's UTF-8; cut to bufferChars - 1.
 std::wstring getConfigTextW(int id, size_t bufferChars = kConfigBufferBytes);
+// The application's name for its dialogs: app_name, or without one (the
+// packer always writes one) the executable's file name without ".exe".
+std::wstring applicationNameW();

@@ -260,13 +260,6 @@ bool launchProgram(const TokenList& arguments, bool destroyJvm, std::wstring* ma
 void reportLaunchFailure(const std::wstring& mainException) {
     const std::wstring text = getMessage(MessageId::application_error);
     if (mainException.empty() || text.empty()) fatalMessage(MessageId::jvm_not_started, nullptr);
-    std::wstring name = getConfigTextW(ConfigKey::app_name, kPathChars);
-    if (name.empty()) {
-        // Without a configured name (the packer always writes one), the executable's.
-        const std::wstring& path = getLauncherPathW();
-        name = path.substr(path.find_last_of(L'\\') + 1);
-        name.resize(name.size() > 4 && name[name.size() - 4] == L'.' ? name.size() - 4 : name.size());
-    }
-    const std::wstring arguments[] = {name, mainException};
+    const std::wstring arguments[] = {applicationNameW(), mainException};
     fatalError(substituteMessageArguments(text, arguments, 2));
 }

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
+#include "config/config_text.h"
 #include "files/expand_variables.h"
 #include "files/paths.h"
 #include "format/config_keys.h"
@@ -38,7 +39,8 @@ void showLogPrompt() {
                                 L"The following log file will be created:\n\n%s\n\nDo you want to open an Explorer window?",
                                 logPath ? logPath : L"");
     loadCommonControls();
-    if (MessageBoxW(nullptr, text.c_str(), productName.c_str(), MB_YESNO) != IDYES) return;
+    // The user asked the application for its log: the dialog is the application's.
+    if (MessageBoxW(nullptr, text.c_str(), applicationNameW().c_str(), MB_YESNO) != IDYES) return;
     wchar_t shortLog[kShortPathChars] = {0};
     DWORD n = logPath ? GetShortPathNameW(logPath, shortLog, kShortPathChars) : 0;
     if (n == 0 || n >= kShortPathChars) shortLog[0] = 0;

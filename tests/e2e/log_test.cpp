@@ -107,14 +107,23 @@ protected:
 };
 
 TEST_F(LogPrompt, OptionAtTokenOneAsksAndLogs) {
+    // The dialog is titled with the application's name, whatever the
+    // product kind; without a name, with the executable's.
     struct Case {
         const char* kind;
+        const char* name;
         const wchar_t* title;
-    } cases[] = {{"i", L"tarnwheel"}, {"e", L"pluma"}, {"", L"tarnwheel"}};
+    } cases[] = {{"i", "Acme Editor", L"Acme Editor"}, {"e", "Gr\xc3\xbc\xc3\x9f" "e", L"Gr\u00fc\u00dfe"}, {"", nullptr, nullptr}};
     for (const Case& c : cases) {
         InstallDir dir;
         dir.config.set(ConfigKey::product_kind, c.kind);
+        if (c.name) {
+            dir.config.set(ConfigKey::utf8_texts, "1");
+            dir.config.set(ConfigKey::app_name, c.name);
+        }
         ASSERT_TRUE(dir.pack());
+        std::wstring title = c.title ? c.title : dir.exePath().substr(dir.exePath().find_last_of(L'\\') + 1);
+        if (!c.title) title.resize(title.size() - 4);
         RunningProcess process;
         ASSERT_TRUE(process.start(dir.exePath(), dir.options(L"-create-twl-log")));
         DialogWatcher watcher(process.processId(), IDNO);
@@ -122,7 +131,7 @@ TEST_F(LogPrompt, OptionAtTokenOneAsksAndLogs) {
         std::vector<SeenDialog> seen = watcher.stop();
         EXPECT_EQ(r.exitCode, 0u);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].title, c.title);
+        EXPECT_EQ(seen[0].title, title);
         ASSERT_EQ(dir.logFiles().size(), 1u);
         std::wstring logPath = dir.tempRoot() + L"twl_nlog_1.log";
         EXPECT_EQ(seen[0].text, L"The following log file will be created:\n\n" + logPath +

@@ -117,6 +117,65 @@ TEST_F(Cli, UserMistakesFailClearlyAndLeaveTheOutputAlone) {
     }
 }
 
+// What a build tool adds to a configuration file it uses as it is: its jars
+// in its own order, and the version block's texts the file does not give.
+TEST_F(Cli, ClassPathJarsKeepTheirOrderAndVersionDefaultsFillOnlyWhatTheFileLeavesOut) {
+    const std::string app = "[application]\nmain_class = \"com.acme.Main\"\nkind = \"console\"\n"
+                            "class_path = [\"first.jar\"]\n";
+    const std::string added = " --class-path-jar out/lib/z.jar --class-path-jar out/lib/a.jar"
+                              " --version-default company=Tool --version-default \"description=The tool's\""
+                              " --version-default file_version=9.9";
+    struct Case {
+        const char* name;
+        std::string toml;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"the file gives a version block", app + "[resources.version]\nfile_version = \"2.0\"\ncompany = \"Acme\"\n",
+         "file 2.0.0.0, product 2.0.0.0, CompanyName \"Acme\", FileDescription \"The tool's\", FileVersion \"2.0\""},
+        {"the file gives none", app,
+         "file 9.9.0.0, product 9.9.0.0, CompanyName \"Tool\", FileDescription \"The tool's\", FileVersion \"9.9\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(dir.file("app.toml"), c.toml);
+        CliResult r = run("build app.toml --stub stub.exe -o out/app.exe" + added);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = run("dump out/app.exe");
+        EXPECT_NE(r.out.find("class_path = [\"first.jar\", \"lib/z.jar\", \"lib/a.jar\"]\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.version), std::string::npos) << r.out;
+    }
+    const CliResult r = run("build app.toml --stub stub.exe -o out/bad.exe --version-default colour=red");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("--version-default 'colour=red': give KEY=VALUE with KEY one of file_version"),
+              std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/bad.exe")));
+}
+
+TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
+    struct Case {
+        const char* word;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"biuld", "plmpack: unknown command 'biuld'; did you mean 'build'?\n"},
+        {"dupm", "plmpack: unknown command 'dupm'; did you mean 'dump'?\n"},
+        {"verfy", "plmpack: unknown command 'verfy'; did you mean 'verify'?\n"},
+        {"Build", "plmpack: unknown command 'Build'; did you mean 'build'?\n"},
+        {"app.toml", "plmpack: unknown command 'app.toml'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const CliResult r = run(std::string(c.word) + " app.toml -o app.exe");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check"})
+            EXPECT_NE(r.err.find(command), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
+    }
+}
+
 TEST_F(Cli, BuildThenVerifyAndDump) {
     write(dir.file("app.toml"), testsupport::minimalFlatToml + std::string(R"(
 app_type = 0

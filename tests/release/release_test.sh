@@ -2,8 +2,8 @@
 # Each release archive on its own: unpacked into an empty folder, its packer
 # (plmpack.exe under Wine for the Windows archive) packs examples/hello with
 # the stub and runtime it finds beside itself, without --stub; both give the
-# same executable. The packer, the Maven plugin and the packing core it uses
-# carry the version of the archive's name.
+# same executable. The packer, the Maven and Gradle plugins and the packing
+# core they use carry the version of the archive's name.
 # Usage: release_test.sh SOURCE_DIR (make release writes SOURCE_DIR/dist/release)
 set -u
 source=$1
@@ -30,7 +30,8 @@ for system in windows-x64 linux-x64; do
     for f in "$packer" launcher.exe launcherc.exe runtime/twlruntime.jar README.md docs/packer.md \
              docs/plmpack.schema.json examples/hello/hello.toml maven/pluma-maven-plugin-$version.jar \
              maven/pluma-maven-plugin-$version.pom maven/pluma-pack-core-$version.jar \
-             maven/pluma-pack-core-$version.pom; do
+             maven/pluma-pack-core-$version.pom maven/pluma-gradle-plugin-$version.jar \
+             maven/pluma-gradle-plugin-$version.pom maven/io.pluma.exe.gradle.plugin-$version.pom docs/gradle.md; do
         [ -f "$top/$f" ] || bad "$archive lacks pluma-$version/$f"
     done
     run() {  # the archive's packer, with its arguments
@@ -41,7 +42,7 @@ for system in windows-x64 linux-x64; do
     }
     printed=$(run --version | tr -d '\r')
     [ "$printed" = "plmpack $version" ] || bad "$archive: $packer --version prints '$printed', not 'plmpack $version'"
-    for artifact in pluma-maven-plugin pluma-pack-core; do
+    for artifact in pluma-maven-plugin pluma-pack-core pluma-gradle-plugin; do
         carried=$(python3 -c 'import sys, zipfile
 print(zipfile.ZipFile(sys.argv[1]).read("META-INF/maven/io.pluma/" + sys.argv[2] + "/pom.properties").decode())' \
             "$top/maven/$artifact-$version.jar" "$artifact" | grep '^version=')

@@ -26,6 +26,14 @@ struct BuildOptions {
     // Folders whose jars (in name order) go at the end of the class path,
     // named relative to the executable's folder (--class-path-dir).
     std::vector<std::string> classPathDirs;
+    // Jars that go at the end of the class path in this order, after those
+    // of classPathDirs, named relative to the executable's folder
+    // (--class-path-jar).
+    std::vector<std::string> classPathJars;
+    // [resources.version] texts for those the configuration does not give,
+    // as "key=value" (--version-default): file_version, company, description,
+    // copyright, product_name.
+    std::vector<std::string> versionDefaults;
     // Receives what the build decided for the user to see; may be null.
     std::vector<std::string>* notes = nullptr;
     // When given, filled by a successful build: what the configuration says

@@ -34,6 +34,9 @@ struct TomlOptions {
     // Entries added at the end of the class path (--class-path-dir),
     // relative to the executable's folder.
     std::vector<std::string> classPathJars;
+    // [resources.version] texts for those the configuration does not give
+    // (--version-default); any one given asks for a version block.
+    VersionInfo versionDefaults;
     // Receives what the build decided for the user to see, such as a main
     // class taken from a jar's manifest; may be null.
     std::vector<std::string>* notes = nullptr;

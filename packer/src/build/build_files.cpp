@@ -108,6 +108,38 @@ bool classPathDirJars(const std::vector<std::string>& dirs, const std::string& o
     return true;
 }
 
+// A jar named by --class-path-jar, as the class path names it: relative to
+// the executable's folder where it can be, with '/'.
+std::string relativeToOutput(const std::string& jar, const std::string& outPath) {
+    std::error_code ec;
+    const fs::path base = fs::absolute(fs::u8path(outPath), ec).parent_path().lexically_normal();
+    const fs::path absolute = fs::absolute(fs::u8path(jar), ec).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(base);
+    return relative.empty() ? absolute.u8string() : relative.generic_u8string();
+}
+
+// The --version-default "key=value" texts.
+bool versionDefaults(const std::vector<std::string>& texts, VersionInfo& out, std::string& error) {
+    for (const std::string& text : texts) {
+        const size_t equals = text.find('=');
+        const std::string key = text.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : text.substr(equals + 1);
+        std::string* field = key == "file_version"   ? &out.fileVersion
+                             : key == "company"      ? &out.company
+                             : key == "description"  ? &out.description
+                             : key == "copyright"    ? &out.copyright
+                             : key == "product_name" ? &out.productName
+                                                     : nullptr;
+        if (!field || equals == std::string::npos) {
+            error = "--version-default '" + text + "': give KEY=VALUE with KEY one of file_version, company, "
+                    "description, copyright, product_name";
+            return false;
+        }
+        *field = value;
+    }
+    return true;
+}
+
 // The output's name and folder: a device name would open the device instead
 // of the file; a missing folder is created, as a jpackage destination is.
 bool prepareOutput(const std::string& outPath, std::string& error) {
@@ -141,6 +173,9 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
     toml.outputDir = fs::u8path(outPath).parent_path().u8string();
     toml.notes = options.notes;
     if (!classPathDirJars(options.classPathDirs, outPath, toml.classPathJars, error)) return false;
+    for (const std::string& jar : options.classPathJars)
+        toml.classPathJars.push_back(relativeToOutput(jar, outPath));
+    if (!versionDefaults(options.versionDefaults, toml.versionDefaults, error)) return false;
     toml.warnings = options.warnings;
     if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);
     if (!configFromToml(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {

@@ -1,5 +1,6 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
 // what a built launcher carries, or check that it is complete.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,47 @@ std::string thumbprintText(const std::string& text) {
     return out.size() == 64 ? out : "";
 }
 
+// Edits (insert, delete, replace) from a to b: how far a mistyped command is from a real one.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool isCommand(const CLI::App& app, const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->check_name(word)) return true;
+    return false;
+}
+
+// A first word that names no command: CLI11 would only say a subcommand is
+// required. Name the nearest command, if one is a slip away, and list them.
+int unknownCommand(const CLI::App& app, const std::string& word) {
+    std::string nearest, list;
+    size_t best = word.size();
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        const std::string& name = command->get_name();
+        const size_t d = editDistance(word, name);
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+        list += "\n  " + name + "  " + command->get_description().substr(0, command->get_description().find('\n'));
+    }
+    std::string message = "unknown command '" + word + "'";
+    if (!nearest.empty() && best <= std::max<size_t>(2, nearest.size() / 3)) message += "; did you mean '" + nearest + "'?";
+    return fail(message + "\ncommands:" + list);
+}
+
 // The folder of this program: the stubs and runtime/ lie beside it in dist/.
 std::string packerDir() {
     std::error_code ec;
@@ -73,6 +115,13 @@ int run(int argc, char** argv) {
     build->add_option("--class-path-dir", classPathDirs,
                       "Put every jar of this folder (in name order) at the end of class_path, named relative "
                       "to the executable's folder; may be given more than once");
+    std::vector<std::string> classPathJars, versionDefaults;
+    build->add_option("--class-path-jar", classPathJars,
+                      "Put this jar at the end of class_path (after those of --class-path-dir), named relative "
+                      "to the executable's folder; may be given more than once, the order is kept");
+    build->add_option("--version-default", versionDefaults,
+                      "KEY=VALUE: a [resources.version] text (file_version, company, description, copyright, "
+                      "product_name) for when the configuration gives none; may be given more than once");
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -89,6 +138,7 @@ int run(int argc, char** argv) {
                        "Fail unless a signature's certificate has this SHA-256 thumbprint (hex; colons and "
                        "blanks are ignored)");
 
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(app, argv[1])) return unknownCommand(app, argv[1]);
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
@@ -96,7 +146,7 @@ int run(int argc, char** argv) {
         std::vector<std::string> notes, warnings;
         std::string summary;
         if (!plmpack::buildFromFiles(configPath, outPath,
-                                     {stubPath, packerDir(), classPathDirs, &notes, &warnings, &summary}, error))
+                                     {stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults, &notes, &warnings, &summary}, error))
             return fail(error);
         for (const std::string& warning : warnings)
             std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());

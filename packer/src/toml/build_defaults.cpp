@@ -239,8 +239,17 @@ bool completeForBuild(const toml::table& root, const TomlOptions& options, Colle
 
     // A version block asked for names the application; without one, the
     // build replaces the stub's own (see buildFromFiles).
-    if (config.resources.version || !extras.version.empty()) {
+    const VersionInfo& given = options.versionDefaults;
+    const bool defaults = !given.fileVersion.empty() || !given.company.empty() || !given.description.empty() ||
+                          !given.copyright.empty() || !given.productName.empty();
+    if (config.resources.version || !extras.version.empty() || defaults) {
         VersionInfo info = config.resources.version.value_or(VersionInfo{});
+        // The configuration's own texts first, then those the build tool gave.
+        if (info.fileVersion.empty() && extras.version.empty()) info.fileVersion = given.fileVersion;
+        if (info.company.empty()) info.company = given.company;
+        if (info.description.empty()) info.description = given.description;
+        if (info.copyright.empty()) info.copyright = given.copyright;
+        if (info.productName.empty()) info.productName = given.productName;
         detail::fillVersionDefaults(info, name, extras.version, options.outputName);
         config.resources.version = std::move(info);
     }

@@ -3,14 +3,22 @@ package io.pluma.maven;
 import io.pluma.pack.PackException;
 import io.pluma.pack.PackRequest;
 import io.pluma.pack.Packer;
+import io.pluma.pack.Parameters;
 import io.pluma.pack.SearchEntry;
+import io.pluma.pack.ServiceSettings;
 import io.pluma.pack.TomlWriter;
 import java.io.File;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Set;
+import java.util.TreeSet;
 import org.apache.maven.artifact.Artifact;
+import org.apache.maven.model.Plugin;
+import org.apache.maven.model.PluginExecution;
 import org.apache.maven.plugin.AbstractMojo;
+import org.apache.maven.plugin.MojoExecution;
 import org.apache.maven.plugin.MojoFailureException;
 import org.apache.maven.plugins.annotations.Component;
 import org.apache.maven.plugins.annotations.LifecyclePhase;
@@ -19,6 +27,7 @@ import org.apache.maven.plugins.annotations.Parameter;
 import org.apache.maven.plugins.annotations.ResolutionScope;
 import org.apache.maven.project.MavenProject;
 import org.apache.maven.project.MavenProjectHelper;
+import org.codehaus.plexus.util.xml.Xpp3Dom;
 
 /**
  * Packs the project's jar and its runtime dependencies into a launcher
@@ -36,6 +45,9 @@ public class ExeMojo extends AbstractMojo {
 
     @Component
     private MavenProjectHelper projectHelper;
+
+    @Parameter(defaultValue = "${mojoExecution}", readonly = true, required = true)
+    private MojoExecution mojoExecution;
 
     /** The class whose main starts the application; by default Main-Class of the project jar's manifest. */
     @Parameter(property = "pluma.mainClass")
@@ -68,6 +80,10 @@ public class ExeMojo extends AbstractMojo {
     /** A second start hands its arguments to the running instance. */
     @Parameter(property = "pluma.singleInstance")
     private Boolean singleInstance;
+
+    /** The [service] table for kind "service": {@code <name>}, {@code <displayName>}, {@code <description>}, {@code <start>}, {@code <account>}, {@code <stopMethod>}, {@code <stopTimeout>}, {@code <dependencies>}, {@code <restartCount>}, {@code <restartDelay>}, {@code <restartReset>}. */
+    @Parameter
+    private ServiceSettings service;
 
     /** The oldest Java accepted ("11", "17.0.2", "8"). */
     @Parameter(property = "pluma.minVersion")
@@ -143,11 +159,12 @@ public class ExeMojo extends AbstractMojo {
             getLog().info("pluma: skipped (pluma.skip)");
             return;
         }
+        warnUnknown();
         PackRequest request = request();
         if (request.configFile != null) warnIgnored();
         else if (TomlWriter.versionNumbers(request.projectVersion) == null)
             getLog().warn("pluma: project.version " + request.projectVersion
-                    + " does not start with a number: the version block keeps the packer's default, 1.0");
+                    + " does not start with a number: the version block gets the packer's default version, 1.0");
         try {
             Packer.Result result = Packer.pack(request, getLog()::info, getLog()::warn);
             if (result.toml != null) getLog().info("pluma: configuration " + result.toml);
@@ -160,6 +177,7 @@ public class ExeMojo extends AbstractMojo {
 
     private PackRequest request() {
         PackRequest r = new PackRequest();
+        r.tool = new MavenTerms();
         r.groupId = project.getGroupId();
         r.artifactId = project.getArtifactId();
         r.projectVersion = project.getVersion();
@@ -181,6 +199,7 @@ public class ExeMojo extends AbstractMojo {
         r.workingDirectory = workingDirectory;
         r.vmoptionsFile = vmoptionsFile;
         r.singleInstance = singleInstance;
+        r.service = service;
         r.minVersion = minVersion;
         r.maxVersion = maxVersion;
         if (search != null) r.search = search;
@@ -204,16 +223,46 @@ public class ExeMojo extends AbstractMojo {
     private void warnIgnored() {
         Object[][] settings = {{"mainClass", mainClass}, {"kind", kind}, {"vmOptions", vmOptions},
             {"arguments", arguments}, {"workingDirectory", workingDirectory}, {"vmoptionsFile", vmoptionsFile},
-            {"singleInstance", singleInstance}, {"minVersion", minVersion}, {"maxVersion", maxVersion},
+            {"singleInstance", singleInstance}, {"service", service}, {"minVersion", minVersion}, {"maxVersion", maxVersion},
             {"search", search}, {"jdkRequired", jdkRequired}, {"allowPrerelease", allowPrerelease},
             {"downloadUrl", downloadUrl}, {"icon", icon}, {"splash", splash}, {"executionLevel", executionLevel},
-            {"dpiAware", dpiAware}, {"embedJars", embedJars ? Boolean.TRUE : null}};
+            {"dpiAware", dpiAware}};
         List<String> ignored = new ArrayList<>();
         for (Object[] s : settings)
             if (s[1] != null && !(s[1] instanceof List && ((List<?>) s[1]).isEmpty())) ignored.add((String) s[0]);
         if (!ignored.isEmpty())
             getLog().warn("pluma: configFile " + configFile + " is used as it is; these parameters are ignored: "
                     + String.join(", ", ignored));
+    }
+
+    // Maven hands the goal only the parameters it knows and drops the rest
+    // without a word (<knd>console</knd> gave a GUI executable): read what the
+    // POM wrote for this plugin and this execution, and name the slip.
+    private void warnUnknown() {
+        Set<String> known = new TreeSet<>();
+        for (org.apache.maven.plugin.descriptor.Parameter p : mojoExecution.getMojoDescriptor().getParameters()) {
+            known.add(p.getName());
+            if (p.getAlias() != null) known.add(p.getAlias());
+        }
+        Set<String> written = new LinkedHashSet<>();
+        Plugin plugin = project.getPlugin(mojoExecution.getGroupId() + ":" + mojoExecution.getArtifactId());
+        if (plugin != null) {
+            addChildren(plugin.getConfiguration(), written);
+            for (PluginExecution execution : plugin.getExecutions())
+                if (execution.getId().equals(mojoExecution.getExecutionId()))
+                    addChildren(execution.getConfiguration(), written);
+        }
+        for (String name : written) {
+            if (known.contains(name)) continue;
+            String nearest = Parameters.nearest(name, known);
+            getLog().warn("pluma: <" + name + "> is not a parameter of pluma:exe and is ignored"
+                    + (nearest == null ? "" : "; did you mean <" + nearest + ">?"));
+        }
+    }
+
+    private static void addChildren(Object configuration, Set<String> names) {
+        if (!(configuration instanceof Xpp3Dom)) return;
+        for (Xpp3Dom child : ((Xpp3Dom) configuration).getChildren()) names.add(child.getName());
     }
 
     private static Path path(File file) {

@@ -21,6 +21,9 @@ public final class PackRequest {
         }
     }
 
+    /** The build tool whose terms the messages use. */
+    public BuildTool tool;
+
     // The project.
     public String groupId;
     public String artifactId;
@@ -41,6 +44,9 @@ public final class PackRequest {
     public String workingDirectory;
     public Boolean vmoptionsFile;
     public Boolean singleInstance;
+
+    // [service]; null: none.
+    public ServiceSettings service;
 
     // [java]
     public String minVersion;

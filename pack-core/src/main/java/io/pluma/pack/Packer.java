@@ -15,6 +15,9 @@ import java.util.List;
 import java.util.Properties;
 import java.util.Set;
 import java.util.function.Consumer;
+import java.util.jar.Attributes;
+import java.util.jar.JarFile;
+import java.util.jar.Manifest;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -47,7 +50,7 @@ public final class Packer {
      */
     public static Result pack(PackRequest request, Consumer<String> info, Consumer<String> warning)
             throws PackException {
-        Path packer = PackerTools.prepare(request.workDirectory, request.plmpackExecutable,
+        Path packer = PackerTools.prepare(request.tool, request.workDirectory, request.plmpackExecutable,
                 System.getProperty("os.name"), System.getProperty("os.arch"));
         return pack(request, packer, info, warning);
     }
@@ -57,13 +60,28 @@ public final class Packer {
         if (request.jars.isEmpty() || !Files.isRegularFile(request.jars.get(0).file))
             throw new PackException("the project's jar "
                     + (request.jars.isEmpty() ? "" : request.jars.get(0).file + " ")
-                    + "does not exist: the exe goal packs it after the package phase built it (mvn package)");
+                    + "does not exist: " + request.tool.pluginName() + " packs it after it is built ("
+                    + request.tool.packCommand() + ")");
+        if (request.configFile != null) {
+            if (!Files.isRegularFile(request.configFile))
+                throw new PackException("configFile names " + request.configFile + ", which is not a file");
+            // The file says where the jars go; the core cannot add embedded jars to it.
+            if (request.embedJars)
+                throw new PackException(request.tool.setting("embedJars") + " does not apply with "
+                        + request.tool.setting("configFile") + ": list the jars as embedded_jars in "
+                        + request.configFile + ", or leave out " + request.tool.setting("embedJars")
+                        + " to have them in lib/ beside the executable");
+        } else if (request.mainClass == null) {
+            checkMainClass(request);
+        }
         Path exe = request.outputDirectory.resolve(request.outputName);
         try {
             Files.createDirectories(request.outputDirectory);
         } catch (IOException e) {
             throw new PackException("cannot create " + request.outputDirectory + ": " + e.getMessage(), e);
         }
+        // Embedded jars leave no lib/ beside the executable: an old one would only mislead.
+        if (request.embedJars) removeJars(request.outputDirectory.resolve(LIB));
         Path libBase = request.embedJars ? request.workDirectory : request.outputDirectory;
         List<String> entries = copyJars(request.jars, libBase.resolve(LIB));
 
@@ -73,11 +91,17 @@ public final class Packer {
         Path toml = null;
         TomlWriter.Toml written = null;
         if (request.configFile != null) {
-            if (!Files.isRegularFile(request.configFile))
-                throw new PackException("configFile names " + request.configFile + ", which is not a file");
             command.add(request.configFile.toString());
-            command.add("--class-path-dir");
-            command.add(request.outputDirectory.resolve(LIB).toString());
+            // The jars in the build tool's order, the project's jar first.
+            for (String entry : entries) {
+                command.add("--class-path-jar");
+                command.add(libBase.resolve(entry).toString());
+            }
+            // The version block's texts the file does not give come from the project.
+            addVersionDefault(command, "file_version", TomlWriter.versionNumbers(request.projectVersion));
+            addVersionDefault(command, "product_name", request.name);
+            addVersionDefault(command, "company", request.organization);
+            addVersionDefault(command, "description", request.description);
         } else {
             toml = request.workDirectory.resolve(request.artifactId + ".toml");
             String outputFromToml = request.workDirectory.relativize(exe).toString().replace('\\', '/');
@@ -95,6 +119,42 @@ public final class Packer {
             throw new PackException(refusal(output, toml, written));
         for (String line : output.stderr) warning.accept(line);
         return new Result(exe, toml);
+    }
+
+    private static void addVersionDefault(List<String> command, String key, String value) {
+        if (value == null || value.trim().isEmpty()) return;
+        command.add("--version-default");
+        command.add(key + "=" + value.trim().replaceAll("\\s+", " "));
+    }
+
+    // Without a main class the packer takes the project jar's Main-Class;
+    // when it has none, say so in the build tool's terms rather than the TOML's.
+    private static void checkMainClass(PackRequest request) throws PackException {
+        Path jar = request.jars.get(0).file;
+        String mainClass;
+        try (JarFile file = new JarFile(jar.toFile())) {
+            Manifest manifest = file.getManifest();
+            mainClass = manifest == null ? null : manifest.getMainAttributes().getValue(Attributes.Name.MAIN_CLASS);
+        } catch (IOException e) {
+            throw new PackException("cannot read the project's jar " + jar + ": " + e.getMessage(), e);
+        }
+        if (mainClass == null || mainClass.trim().isEmpty())
+            throw new PackException("no main class: the manifest of " + jar.getFileName() + " names no Main-Class; set "
+                    + request.tool.assignment("mainClass", "com.example.Main") + ", or name it in the jar's manifest");
+    }
+
+    private static void removeJars(Path lib) throws PackException {
+        if (!Files.isDirectory(lib)) return;
+        try {
+            try (DirectoryStream<Path> old = Files.newDirectoryStream(lib, "*.jar")) {
+                for (Path p : old) Files.delete(p);
+            }
+            try (DirectoryStream<Path> left = Files.newDirectoryStream(lib)) {
+                if (!left.iterator().hasNext()) Files.delete(lib);
+            }
+        } catch (IOException e) {
+            throw new PackException("cannot remove the jars of " + lib + ": " + e, e);
+        }
     }
 
     /**

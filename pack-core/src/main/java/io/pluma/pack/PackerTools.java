@@ -35,8 +35,12 @@ public final class PackerTools {
         return platform.startsWith("windows") ? "plmpack.exe" : "plmpack";
     }
 
-    /** The packer to run on {@code osName}/{@code osArch}: {@code given}, or the carried one written into {@code workDirectory}. */
-    public static Path prepare(Path workDirectory, Path given, String osName, String osArch) throws PackException {
+    /**
+     * The packer to run on {@code osName}/{@code osArch}: {@code given}, or the carried one written into
+     * {@code workDirectory}; {@code tool}'s terms name the setting for another packer.
+     */
+    public static Path prepare(BuildTool tool, Path workDirectory, Path given, String osName, String osArch)
+            throws PackException {
         if (given != null) {
             if (!Files.isRegularFile(given))
                 throw new PackException(EXECUTABLE_PARAMETER + " names " + given + ", which is not a file");
@@ -44,10 +48,10 @@ public final class PackerTools {
         }
         String platform = platform(osName, osArch);
         if (platform == null)
-            throw new PackException("pluma-maven-plugin carries plmpack for Linux x64 and Windows x64, not for "
-                    + osName + " " + osArch + ": build plmpack on this system and name it with the parameter "
-                    + EXECUTABLE_PARAMETER + " (-Dpluma." + EXECUTABLE_PARAMETER
-                    + "=PATH), with launcher.exe, launcherc.exe and runtime/twlruntime.jar beside it as in dist/");
+            throw new PackException(tool.pluginName() + " carries plmpack for Linux x64 and Windows x64, not for "
+                    + osName + " " + osArch + ": build plmpack on this system and name it with "
+                    + tool.assignment(EXECUTABLE_PARAMETER, "PATH")
+                    + ", with launcher.exe, launcherc.exe and runtime/twlruntime.jar beside it as in dist/");
         String name = packerName(platform);
         Path packer = workDirectory.resolve(name);
         extract(BUNDLE + platform + "/" + name, packer);

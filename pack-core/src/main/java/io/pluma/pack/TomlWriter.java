@@ -15,6 +15,8 @@ import java.util.regex.Pattern;
  */
 public final class TomlWriter {
     private static final Pattern LEADING_NUMBERS = Pattern.compile("^\\d+(\\.\\d+){0,3}");
+    /** The file version of a project whose version has no number. */
+    public static final String DEFAULT_FILE_VERSION = "1.0";
 
     /** The file's text, and for each line the setting that wrote it. */
     public static final class Toml {
@@ -40,6 +42,7 @@ public final class TomlWriter {
 
     private final StringBuilder text = new StringBuilder();
     private final List<String> origins = new ArrayList<>();
+    private BuildTool tool;
     // A table header is written only when a key of it follows.
     private String pendingHeader;
 
@@ -53,9 +56,10 @@ public final class TomlWriter {
      */
     public static Toml write(PackRequest request, List<String> jarEntries, String pluginVersion, String command) {
         TomlWriter w = new TomlWriter();
-        w.comment("Written by pluma-maven-plugin " + pluginVersion + " from the POM of " + request.groupId + ":"
-                + request.artifactId + ":" + request.projectVersion + ".");
-        w.comment("Built again without Maven, from this folder: " + command);
+        BuildTool tool = request.tool;
+        w.tool = tool;
+        w.comment("Written by " + tool.pluginName() + " " + pluginVersion + " from " + tool.projectFile(request) + ".");
+        w.comment("Built again without " + tool.toolName() + ", from this folder: " + command);
 
         w.header("application");
         w.key("name", string(request.name), "name");
@@ -68,6 +72,21 @@ public final class TomlWriter {
         w.key("working_directory", string(request.workingDirectory), "workingDirectory");
         w.key("vmoptions_file", bool(request.vmoptionsFile), "vmoptionsFile");
         w.key("single_instance", bool(request.singleInstance), "singleInstance");
+
+        ServiceSettings service = request.service;
+        if (service != null) {
+            w.header("service");
+            w.key("name", string(service.name), "service.name");
+            w.key("display_name", string(service.displayName), "service.displayName");
+            w.key("description", string(service.description), "service.description");
+            w.key("start", string(service.start), "service.start");
+            w.key("account", string(service.account), "service.account");
+            w.key("stop_method", string(service.stopMethod), "service.stopMethod");
+            w.key("stop_timeout", number(service.stopTimeout), "service.stopTimeout");
+            w.key("dependencies", strings(service.dependencies), "service.dependencies");
+            if (service.restartCount != null || service.restartDelay != null || service.restartReset != null)
+                w.key("restart_on_failure", "{ " + String.join(", ", restart(service)) + " }", "service.restartCount");
+        }
 
         w.header("java");
         w.key("min_version", string(request.minVersion), "minVersion");
@@ -83,12 +102,19 @@ public final class TomlWriter {
         w.key("execution_level", string(request.executionLevel), "executionLevel");
         w.key("dpi_aware", dpiAware(request.dpiAware), "dpiAware");
 
+        // A version without numbers ("RELEASE-2") still gives the company and
+        // the description, with the packer's default version beside them.
         String numbers = versionNumbers(request.projectVersion);
-        if (numbers != null) {
+        String company = oneLine(request.organization);
+        String description = oneLine(request.description);
+        if (numbers != null || company != null || description != null) {
             w.header("resources.version");
-            w.key("file_version", string(numbers), "project.version");
-            w.key("company", string(oneLine(request.organization)), "project.organization.name");
-            w.key("description", string(oneLine(request.description)), "project.description");
+            if (numbers != null) w.key("file_version", string(numbers), "project.version");
+            else w.key("file_version", string(DEFAULT_FILE_VERSION), "the packer's default version, as "
+                    + tool.projectValue("version") + " " + string(String.valueOf(request.projectVersion))
+                    + " starts with no number");
+            w.key("company", string(company), "project.organization");
+            w.key("description", string(description), "project.description");
         }
         return w.finish();
     }
@@ -114,11 +140,11 @@ public final class TomlWriter {
         line(key + " = " + value, describe(origin));
     }
 
-    // "kind" is the parameter <kind>, "project.version" the POM's value.
-    private static String describe(String origin) {
-        if (origin.startsWith("project.")) return "the POM's " + origin;
+    // "kind" is a setting, "project.version" a fact of the project.
+    private String describe(String origin) {
+        if (origin.startsWith("project.")) return tool.projectValue(origin.substring("project.".length()));
         if (origin.contains(" ")) return origin;
-        return "the parameter <" + origin + ">";
+        return tool.setting(origin);
     }
 
     private void comment(String text) {
@@ -160,6 +186,18 @@ public final class TomlWriter {
         List<String> items = new ArrayList<>();
         for (String v : values) items.add(string(v));
         return "[" + String.join(", ", items) + "]";
+    }
+
+    private static String number(Integer value) {
+        return value == null ? null : value.toString();
+    }
+
+    private static List<String> restart(ServiceSettings s) {
+        List<String> parts = new ArrayList<>();
+        if (s.restartDelay != null) parts.add("delay = " + s.restartDelay);
+        if (s.restartCount != null) parts.add("count = " + s.restartCount);
+        if (s.restartReset != null) parts.add("reset = " + s.restartReset);
+        return parts;
     }
 
     private static String bool(Boolean value) {

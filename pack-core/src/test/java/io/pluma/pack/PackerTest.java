@@ -49,6 +49,7 @@ class PackerTest {
     @Test
     void aRefusalShowsTheGeneratedLineAndTheParameterBehindIt() {
         PackRequest r = new PackRequest();
+        r.tool = new TestTool();
         r.groupId = "g";
         r.artifactId = "app";
         r.projectVersion = "1";
@@ -61,7 +62,7 @@ class PackerTest {
         String message = Packer.refusal(new Packer.Output(1, Collections.emptyList(),
                 Collections.singletonList(packerLine)), file, toml);
         assertEquals("plmpack refused to pack the application:\n" + packerLine + "\n  line " + line
-                + ": kind = \"windows\"\n  written from the parameter <kind>", message);
+                + ": kind = \"windows\"\n  written from setting kind", message);
     }
 
     @Test
@@ -92,9 +93,9 @@ class PackerTest {
     @Test
     void onAnotherSystemTheMessageNamesTheParameterForAPackerBuiltThere(@TempDir Path dir) {
         PackException e = assertThrows(PackException.class,
-                () -> PackerTools.prepare(dir, null, "Mac OS X", "aarch64"));
-        assertTrue(e.getMessage().contains("not for Mac OS X aarch64"), e.getMessage());
-        assertTrue(e.getMessage().contains("the parameter plmpackExecutable (-Dpluma.plmpackExecutable=PATH)"),
+                () -> PackerTools.prepare(new TestTool(), dir, null, "Mac OS X", "aarch64"));
+        assertTrue(e.getMessage().startsWith("test-plugin carries plmpack for Linux x64 and Windows x64, not for "
+                + "Mac OS X aarch64: build plmpack on this system and name it with set plmpackExecutable to PATH, "),
                 e.getMessage());
         assertEquals(0, dir.toFile().list().length);
     }
@@ -102,9 +103,9 @@ class PackerTest {
     @Test
     void aNamedPackerIsUsedAsItIs(@TempDir Path dir) throws IOException, PackException {
         Path packer = Files.write(dir.resolve("plmpack"), new byte[] {0});
-        assertEquals(packer, PackerTools.prepare(dir.resolve("work"), packer, "Mac OS X", "aarch64"));
+        assertEquals(packer, PackerTools.prepare(new TestTool(), dir.resolve("work"), packer, "Mac OS X", "aarch64"));
         PackException e = assertThrows(PackException.class,
-                () -> PackerTools.prepare(dir, dir.resolve("missing"), "Linux", "amd64"));
+                () -> PackerTools.prepare(new TestTool(), dir, dir.resolve("missing"), "Linux", "amd64"));
         assertTrue(e.getMessage().startsWith("plmpackExecutable names "), e.getMessage());
         assertNull(dir.resolve("work").toFile().list());
     }

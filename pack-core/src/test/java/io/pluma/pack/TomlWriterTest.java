@@ -24,6 +24,7 @@ class TomlWriterTest {
     /** A project as the POM gives it, with no parameter set. */
     private static PackRequest project() {
         PackRequest r = new PackRequest();
+        r.tool = new TestTool();
         r.groupId = "com.acme";
         r.artifactId = "app";
         r.projectVersion = "1.2.3-SNAPSHOT";
@@ -41,8 +42,8 @@ class TomlWriterTest {
         PackRequest r = project();
         r.organization = "Acme Ltd";
         r.description = "  The Acme\n    application  ";
-        assertEquals("# Written by pluma-maven-plugin 9.9 from the POM of com.acme:app:1.2.3-SNAPSHOT.\n"
-                + "# Built again without Maven, from this folder: plmpack build app.toml -o ../app/app.exe\n"
+        assertEquals("# Written by test-plugin 9.9 from the test project app 1.2.3-SNAPSHOT.\n"
+                + "# Built again without Testtool, from this folder: plmpack build app.toml -o ../app/app.exe\n"
                 + "\n"
                 + "[application]\n"
                 + "name = \"Acme App\"\n"
@@ -65,6 +66,25 @@ class TomlWriterTest {
             row("workingDirectory", r -> r.workingDirectory = ".", "[application]", "working_directory = \".\""),
             row("vmoptionsFile", r -> r.vmoptionsFile = true, "[application]", "vmoptions_file = true"),
             row("singleInstance", r -> r.singleInstance = false, "[application]", "single_instance = false"),
+            row("service.name", r -> service(r).name = "acmesvc", "[service]", "name = \"acmesvc\""),
+            row("service.displayName", r -> service(r).displayName = "Acme", "[service]", "display_name = \"Acme\""),
+            row("service.description", r -> service(r).description = "Serves", "[service]",
+                "description = \"Serves\""),
+            row("service.start", r -> service(r).start = "delayed", "[service]", "start = \"delayed\""),
+            row("service.account", r -> service(r).account = "NT AUTHORITY\\NetworkService", "[service]",
+                "account = \"NT AUTHORITY\\\\NetworkService\""),
+            row("service.stopMethod", r -> service(r).stopMethod = "com.acme.Main.stop", "[service]",
+                "stop_method = \"com.acme.Main.stop\""),
+            row("service.stopTimeout", r -> service(r).stopTimeout = 60, "[service]", "stop_timeout = 60"),
+            row("service.dependencies", r -> service(r).dependencies = Arrays.asList("Tcpip", "Dnscache"), "[service]",
+                "dependencies = [\"Tcpip\", \"Dnscache\"]"),
+            row("service.restartCount", r -> {
+                    service(r).restartCount = 3;
+                    r.service.restartDelay = 10;
+                    r.service.restartReset = 86400;
+                }, "[service]", "restart_on_failure = { delay = 10, count = 3, reset = 86400 }"),
+            row("service.restartCount", r -> service(r).restartCount = 1, "[service]",
+                "restart_on_failure = { count = 1 }"),
             row("minVersion", r -> r.minVersion = "11", "[java]", "min_version = \"11\""),
             row("maxVersion", r -> r.maxVersion = "21", "[java]", "max_version = \"21\""),
             row("search", r -> r.search = Arrays.asList(SearchEntry.of("bundled", "jre"),
@@ -86,6 +106,11 @@ class TomlWriterTest {
                 "embedded_jars = [\"lib/app-1.2.3-SNAPSHOT.jar\", \"lib/dep-1.0.jar\"]"));
     }
 
+    private static ServiceSettings service(PackRequest r) {
+        if (r.service == null) r.service = new ServiceSettings();
+        return r.service;
+    }
+
     private static Arguments row(String parameter, Consumer<PackRequest> set, String table, String line) {
         return Arguments.of(parameter, set, table, line);
     }
@@ -102,7 +127,7 @@ class TomlWriterTest {
         int header = at;
         while (!lines.get(header).startsWith("[")) header--;
         assertEquals(table, lines.get(header));
-        assertEquals("the parameter <" + parameter + ">", toml.origin(at + 1));
+        assertEquals("setting " + parameter, toml.origin(at + 1));
         assertEquals(line, toml.line(at + 1));
     }
 
@@ -112,8 +137,8 @@ class TomlWriterTest {
         r.organization = "Acme Ltd";
         TomlWriter.Toml toml = write(r);
         List<String> lines = Arrays.asList(toml.text.split("\n"));
-        assertEquals("the POM's project.version", toml.origin(lines.indexOf("file_version = \"1.2.3\"") + 1));
-        assertEquals("the POM's project.organization.name", toml.origin(lines.indexOf("company = \"Acme Ltd\"") + 1));
+        assertEquals("the project's version", toml.origin(lines.indexOf("file_version = \"1.2.3\"") + 1));
+        assertEquals("the project's organization", toml.origin(lines.indexOf("company = \"Acme Ltd\"") + 1));
         assertNull(toml.origin(1));
         assertNull(toml.origin(lines.indexOf("[application]") + 1));
     }
@@ -134,10 +159,25 @@ class TomlWriterTest {
     }
 
     @Test
-    void aVersionWithoutNumbersWritesNoVersionBlock() {
+    void aVersionWithoutNumbersKeepsTheCompanyAndTheDescriptionBesideTheDefaultVersion() {
+        PackRequest r = project();
+        r.projectVersion = "RELEASE-2";
+        r.organization = "Acme Ltd";
+        r.description = "The Acme application";
+        TomlWriter.Toml toml = write(r);
+        assertTrue(toml.text.endsWith("[resources.version]\n"
+                + "file_version = \"1.0\"\n"
+                + "company = \"Acme Ltd\"\n"
+                + "description = \"The Acme application\"\n"), toml.text);
+        List<String> lines = Arrays.asList(toml.text.split("\n"));
+        assertEquals("the packer's default version, as the project's version \"RELEASE-2\" starts with no number",
+                toml.origin(lines.indexOf("file_version = \"1.0\"") + 1));
+    }
+
+    @Test
+    void aVersionWithoutNumbersAndNoTextsWritesNoVersionBlock() {
         PackRequest r = project();
         r.projectVersion = "SNAPSHOT";
-        r.organization = "Acme Ltd";
         assertTrue(!write(r).text.contains("[resources.version]"), write(r).text);
     }
 
