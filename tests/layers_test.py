@@ -34,7 +34,7 @@ PACKER_ALLOWED = {
     "examine": {"signature", "block", "image", "io"},
     "toml": {"block", "image", "io"},
     "build": {"toml", "block", "image", "io"},
-    "cli": {"build", "toml", "examine", "block", "image", "io"},
+    "cli": {"build", "toml", "examine", "signature", "block", "image", "io"},
     "plmpack": {"build", "toml", "examine", "signature", "block", "image", "io"},
 }
 PACKER_EXTERNAL = {"format"}

@@ -142,11 +142,14 @@ def main(old, new, stubs, root):
         fixtures(folder, text)
         results = {}
         for label, packer in packers.items():
+            # Both write the same name, which the summary line shows; each result is then kept apart.
             (folder / label).mkdir()
-            exe = folder / label / "app.exe"
-            code, out, err = run([str(packer), "build", "app.toml", "-o", str(exe.relative_to(folder))], folder)
+            exe = folder / "app.exe"
+            code, out, err = run([str(packer), "build", "app.toml", "-o", "app.exe"], folder)
             results[label] = (code, out, err.replace(str(packer.parent).encode(), b"PACKER_DIR"),
                               exe.read_bytes() if exe.exists() else None)
+            if exe.exists():
+                exe.rename(folder / label / "app.exe")
         if results["old"] != results["new"]:
             differences.append(f"configuration {n}: the build differs\n{text}")
             continue

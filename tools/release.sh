@@ -6,8 +6,12 @@
 # schema, examples/hello/ and the jars and POMs of the Maven and Gradle
 # plugins, of the packing core they use and the Gradle plugin's marker, below one
 # folder pluma-VERSION/. VERSION is the top-level VERSION file.
+# Usage: release.sh [OUTPUT_DIR] (default dist/release). The archives hold
+# fixed modes whatever the umask: folders and the executables 755, other
+# files 644, owner 0.
 set -e
 cd "$(dirname "$0")/.."
+out=${1:-dist/release}
 version=$(cat VERSION)
 repo=dist/maven-repo/io/pluma
 artifacts="pluma-pack-core pluma-maven-plugin pluma-gradle-plugin"
@@ -18,9 +22,10 @@ for f in dist/plmpack dist/plmpack.exe dist/launcher.exe dist/launcherc.exe dist
          dist/runtime/twlinst.dll $published; do
     [ -e "$f" ] || { echo "release.sh: $f is missing; run make dist first" >&2; exit 1; }
 done
-stage=build/release
-rm -rf "$stage" dist/release
-mkdir -p dist/release
+stage=$(mktemp -d "${TMPDIR:-/tmp}/pluma-release.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
 
 # One tree per system; only the packer differs.
 for system in windows-x64 linux-x64; do
@@ -29,19 +34,24 @@ for system in windows-x64 linux-x64; do
     cp dist/launcher.exe dist/launcherc.exe "$top/"
     cp dist/runtime/twlruntime.jar dist/runtime/twlinst.dll "$top/runtime/"
     cp README.md "$top/"
-    cp docs/packer.md docs/plmpack.schema.json docs/maven.md docs/gradle.md "$top/docs/"
+    cp docs/packer.md docs/plmpack.schema.json docs/maven.md docs/gradle.md docs/signing.md "$top/docs/"
     cp -r examples/hello "$top/examples/"
     cp $published "$top/maven/"
     case $system in
     windows-x64) cp dist/plmpack.exe "$top/" ;;
     linux-x64) strip -o "$top/plmpack" dist/plmpack ;;
     esac
+    find "$top" -type d -exec chmod 755 {} +
+    find "$top" -type f -exec chmod 644 {} +
+    for exe in plmpack plmpack.exe launcher.exe launcherc.exe; do
+        [ ! -e "$top/$exe" ] || chmod 755 "$top/$exe"
+    done
 done
 
 # Archives that list their files in name order, with the time of the
 # version's commit, so that two runs on one commit give the same bytes.
 stamp=$(git log -1 --format=%ct 2>/dev/null || echo 0)
-python3 - "$stage/windows-x64" "pluma-$version" "dist/release/pluma-$version-windows-x64.zip" "$stamp" <<'PY'
+python3 - "$stage/windows-x64" "pluma-$version" "$out/pluma-$version-windows-x64.zip" "$stamp" <<'PY'
 import os, sys, time, zipfile
 root, top, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 date = time.gmtime(max(stamp, 315532800))[:6]  # zip dates start in 1980
@@ -57,5 +67,6 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
                 z.writestr(info, f.read())
 PY
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -C "$stage/linux-x64" \
-    -cf - "pluma-$version" | gzip -n -9 >"dist/release/pluma-$version-linux-x64.tar.gz"
-ls -l dist/release
+    -cf - "pluma-$version" | gzip -n -9 >"$out/pluma-$version-linux-x64.tar.gz"
+chmod 644 "$out"/pluma-*
+ls -l "$out"

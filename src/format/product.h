@@ -22,3 +22,12 @@ constexpr int dialogsOnly = 5;  // not a GUI application, yet errors stay in mes
 // 3110).
 enum class ServiceStart { Auto = 0, Delayed = 1, Manual = 2, Disabled = 3 };
 constexpr int kMaxServiceRestarts = 64;
+// The separator of the service's dependencies in key 3108 ("Tcpip/Dnscache").
+constexpr char kDependencySeparator = '/';
+
+// Restarts counted per minute at most (key 3208); a larger max_restarts
+// counts as this, and the packer refuses more.
+constexpr int kMaxRestartsLimit = 100;
+
+// The heap as a share of the physical memory (keys 3200, 3201): 1 to this many percent.
+constexpr int kMaxHeapPercent = 100;

@@ -1,5 +1,7 @@
 #include "launch/heap_size.h"
 
+#include "format/product.h"
+
 namespace {
 
 constexpr uint64_t kBytesPerMb = 1024 * 1024;
@@ -19,7 +21,7 @@ std::string sizeOption(char kind, uint64_t mb) {
     return option + std::to_string(unsigned(mb < 0xFFFFFFFFu ? mb : 0xFFFFFFFFu)) + "m";
 }
 
-bool validPercent(int percent) { return percent >= 1 && percent <= 100; }
+bool validPercent(int percent) { return percent >= 1 && percent <= kMaxHeapPercent; }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/product.h"
+
 constexpr int kDefaultMaxRestarts = 3;
 constexpr uint64_t kRestartWindowMs = 60 * 1000;
 // Exit codes from here on are a process that ended abnormally (an NTSTATUS
@@ -15,9 +17,6 @@ constexpr uint32_t kFirstCrashExitCode = 0xC0000000u;
 // own code there is 1, which System.exit(1) gives too). Customer bit and
 // error severity: no system status has this value.
 constexpr uint32_t kJvmFatalErrorExitCode = 0xE0000001u;
-
-// Restarts counted per minute at most; a larger max_restarts counts as this.
-constexpr int kMaxRestartsLimit = 100;
 
 // Whether the list names the code (with null: names any valid code); pieces
 // that are no decimal 32-bit number are skipped.

@@ -33,9 +33,6 @@ struct ServiceSettings {
 // application's name and then to the service's name.
 ServiceSettings readServiceSettings(const std::wstring& executablePath);
 
-// Key 3108 separates the names with "/", which no service name can hold.
-constexpr char kDependencySeparator = '/';
-
 AccountKind accountKind(const std::wstring& account);
 // The name the service manager takes for an account: a user without a
 // domain becomes ".\user" (an account of this machine); LocalSystem stays

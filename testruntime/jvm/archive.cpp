@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/owned_handle.h"
 #include "text.h"
 #include "vm.h"
 
@@ -61,14 +62,13 @@ std::wstring libraryFolder() {
 }
 
 bool readAll(const std::string& path, std::string& bytes) {
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle file{CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid()) return false;
     char buffer[4096];
     DWORD got = 0;
     bytes.clear();
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
     return true;
 }
 
@@ -158,12 +158,13 @@ void writeArchiveAtEnd(const ThreadState* thread) {
     if (s.write.empty() || s.written) return;
     s.written = true;
     const std::string bytes = magicBytes(s.writeAot ? kStaticMagic : kDynamicMagic) + kBody + s.classPath + "\n";
-    HANDLE file = CreateFileW(wide(s.write).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    OwnedHandle file{CreateFileW(wide(s.write).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
     DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE &&
-                    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    const bool ok = file.valid() && WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    // Closed before the event is written: a test that reads the event finds the whole file.
+    file.close();
     Line(thread, "archive").word(ok ? "written" : "not-written").text(s.write).write();
 }
 

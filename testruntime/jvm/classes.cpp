@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/owned_handle.h"
 #include "format/java_interface.h"
 #include "text.h"
 #include "vm.h"
@@ -55,10 +56,10 @@ std::string readInputLine() {
 
 void waitEvent(ThreadState& thread, const std::string& name, long long timeout) {
     std::wstring wide(name.begin(), name.end());
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
-    if (!event) stop("wait-event: cannot create " + name + " (error " + std::to_string(GetLastError()) + ")");
-    DWORD result = WaitForSingleObject(event, DWORD(timeout));
-    CloseHandle(event);
+    OwnedHandle event{CreateEventW(nullptr, TRUE, FALSE, wide.c_str())};
+    if (!event.valid()) stop("wait-event: cannot create " + name + " (error " + std::to_string(GetLastError()) + ")");
+    DWORD result = WaitForSingleObject(event.get(), DWORD(timeout));
+    event.close();
     Line(&thread, "wait-event").text(name).word(result == WAIT_OBJECT_0 ? "reached" : "timeout").write();
 }
 

@@ -7,6 +7,7 @@
 
 #include <psapi.h>
 
+#include "common/owned_handle.h"
 #include "text.h"
 #include "vm.h"
 
@@ -64,14 +65,13 @@ std::wstring dllFolder() {
 }
 
 bool readFile(const std::wstring& path, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    OwnedHandle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid()) return false;
     char buffer[4096];
     DWORD got = 0;
     bytes.clear();
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
     return true;
 }
 
@@ -344,9 +344,9 @@ void startJavaThread(ThreadState& from, long long milliseconds) {
     Locked locked;
     auto* thread = new JavaThread{"java-" + std::to_string(++vm().javaThreadCount), DWORD(milliseconds)};
     Line(&from, "thread-start").word(thread->tag).number(milliseconds).write();
-    HANDLE handle = CreateThread(nullptr, 0, &javaThreadMain, thread, 0, nullptr);
-    if (!handle) stop("cannot start a simulated thread");
-    CloseHandle(handle);
+    // The thread is counted through runningJavaThreads; its handle is not needed.
+    OwnedHandle handle{CreateThread(nullptr, 0, &javaThreadMain, thread, 0, nullptr)};
+    if (!handle.valid()) stop("cannot start a simulated thread");
     ++vm().runningJavaThreads;
 }
 

@@ -6,19 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "common/owned_handle.h"
+
 namespace {
 
 void record(const std::string& line) {
     wchar_t path[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"PLUMA_SPLASH_TRANSCRIPT", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    OwnedHandle file{CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid()) return;
     const std::string text = line + "\n";
     DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), text.data(), DWORD(text.size()), &written, nullptr);
 }
 
 // FNV-1a, 32 bits: enough to tell which bytes arrived.

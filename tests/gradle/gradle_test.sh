@@ -9,7 +9,11 @@
 #   - applied through plugins { id } (the marker artifact), a setting of the
 #     service block that the packer refuses fails the build with the packer's
 #     message, the line and the setting that wrote it;
-#   - a misspelt setting names the one it most likely meant.
+#   - a misspelt setting names the one it most likely meant;
+#   - sign { } signs with a PKCS#12 file (a signing tool verifies it); its
+#     password variable unset fails the build, or with -Ppluma.sign.skip=true
+#     builds unsigned with a warning, and a later run with the variable set
+#     is not up to date but signs.
 # Usage: gradle_test.sh SOURCE_DIR BIN_DIR
 #   BIN_DIR holds the test runtime (testruntime-java.exe, testruntime-jvm.dll).
 set -u
@@ -111,5 +115,41 @@ else
     grep -qF "pluma { knd } is not a setting of the pluma plugin; did you mean kind?" "$work/gradle.log" ||
         { cat "$work/gradle.log"; bad "the misspelt setting's message does not name kind"; }
 fi
-[ "$fail" -eq 0 ] && echo "ok: the Gradle plugin packs, is up to date the second time, and explains refusals"
+# Signed with sign { }, from a throwaway PKI.
+sh "$source/tests/support/make_test_pki.sh" "$work/pki" || bad "the test PKI could not be made"
+project signed
+cat >>"$work/signed/build.gradle" <<GRADLE
+pluma {
+    sign {
+        pkcs12 = file('$work/pki/cs.p12')
+        passwordEnv = 'PLUMA_TEST_SIGN_PASSWORD'
+    }
+}
+GRADLE
+signed_exe=$work/signed/build/pluma/console-app.exe
+verify_signed() {  # WHAT
+    osslsigncode verify -CAfile "$work/pki/ca.crt" -in "$signed_exe" >"$work/verify.out" 2>&1 &&
+        grep -q "^Signature verification: ok" "$work/verify.out" || { cat "$work/verify.out"; bad "$1: not signed"; }
+}
+unset PLUMA_TEST_SIGN_PASSWORD
+if gradle_run "$work/signed" plumaExe; then
+    bad "sign { } without its password variable built"
+else
+    grep -qF "the password variable PLUMA_TEST_SIGN_PASSWORD of pluma { sign } is not set: set it, or give -Ppluma.sign.skip=true to build the executable unsigned" \
+        "$work/gradle.log" || { cat "$work/gradle.log"; bad "the unset password variable's message"; }
+    [ -e "$signed_exe" ] && bad "sign { } without its password variable wrote the executable"
+fi
+gradle_run "$work/signed" plumaExe -Ppluma.sign.skip=true || { cat "$work/gradle.log"; bad "-Ppluma.sign.skip=true failed"; }
+grep -qF "pluma: the executable is NOT signed: the password variable PLUMA_TEST_SIGN_PASSWORD is not set and pluma.sign.skip is true" \
+    "$work/gradle.log" || { cat "$work/gradle.log"; bad "-Ppluma.sign.skip=true gave no warning"; }
+osslsigncode verify -in "$signed_exe" >"$work/verify.out" 2>&1 && bad "-Ppluma.sign.skip=true signed"
+PLUMA_TEST_SIGN_PASSWORD=$(cat "$work/pki/cs.pass")
+export PLUMA_TEST_SIGN_PASSWORD
+gradle_run "$work/signed" plumaExe -Ppluma.sign.skip=true || { cat "$work/gradle.log"; bad "sign { } failed"; }
+grep -qF "pluma: signed $signed_exe" "$work/gradle.log" || { cat "$work/gradle.log"; bad "sign { } did not sign"; }
+grep -qF "$PLUMA_TEST_SIGN_PASSWORD" "$work/gradle.log" && bad "the password is in the build's output"
+verify_signed "sign { }"
+unset PLUMA_TEST_SIGN_PASSWORD
+
+[ "$fail" -eq 0 ] && echo "ok: the Gradle plugin packs, is up to date the second time, explains refusals and signs"
 exit $fail

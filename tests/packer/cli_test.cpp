@@ -161,6 +161,7 @@ TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
         {"biuld", "plmpack: unknown command 'biuld'; did you mean 'build'?\n"},
         {"dupm", "plmpack: unknown command 'dupm'; did you mean 'dump'?\n"},
         {"verfy", "plmpack: unknown command 'verfy'; did you mean 'verify'?\n"},
+        {"sing", "plmpack: unknown command 'sing'; did you mean 'sign'?\n"},
         {"Build", "plmpack: unknown command 'Build'; did you mean 'build'?\n"},
         {"app.toml", "plmpack: unknown command 'app.toml'\n"},
     };
@@ -169,7 +170,7 @@ TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
         const CliResult r = run(std::string(c.word) + " app.toml -o app.exe");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check"})
+        for (const char* command : {"\n  build  Build a launcher", "\n  dump  Print", "\n  verify  Check", "\n  sign  Sign"})
             EXPECT_NE(r.err.find(command), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("app.exe")));
@@ -415,7 +416,8 @@ TEST_F(Cli, TheOutputGoesWhereItIsAskedToUnlessWindowsCouldNotStartIt) {
     EXPECT_NE(r.out.find("class_path = [{ scan = \"lib\" }]\n"), std::string::npos) << r.out;
 
     // Names Windows keeps for devices, in any case and with any extension.
-    for (const char* name : {"con.exe", "NUL.exe", "out/com1.exe", "Lpt9.EXE", "aux"}) {
+    for (const char* name : {"con.exe", "NUL.exe", "out/com1.exe", "Lpt9.EXE", "aux", "out/com\u00b9.exe", "LPT\u00b3.exe",
+                             "COM0.exe", "lpt0", "out/CONIN$.exe", "conout$.exe"}) {
         SCOPED_TRACE(name);
         const auto before = entries(dir);
         r = run(std::string("build app.toml --stub stub.exe -o ") + name);

@@ -131,6 +131,8 @@ TEST_F(BuildFromFiles, RefusesIncludedNamesWindowsCannotHold) {
         {"AUX", device},      {"COM1", device},       {"com9.dll", device},      {"LPT1", device},
         {"lpt9.log", device}, {"nul .jar", device},   {"lib\\AUX", device},      {"CON\\a.jar", device},
         {"a.jar.", trailing}, {"a.jar ", trailing},   {"lib.\\a.jar", trailing}, {"lib \\a.jar", trailing},
+        {"COM0", device},     {"lpt0.txt", device},   {"com\u00b9.txt", device},  {"LPT\u00b3", device},
+        {"Com\u00b2.jar", device}, {"CONIN$", device}, {"conout$.txt", device},  {"lib\\Conin$.log", device},
     };
     for (const auto& [name, message] : refused) {
         write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"b.txt\"\nname = '" +
@@ -149,8 +151,9 @@ TEST_F(BuildFromFiles, RefusesIncludedNamesWindowsCannotHold) {
         EXPECT_FALSE(plmpack::extractIncludedFiles(config, dir.file("out"), error)) << name;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << name;
     }
-    for (const char* name : {"CONSOLE.jar", "com10.jar", "lpt0.txt", "con-fig.jar", "a.b.jar", "lib\\nul2.jar",
-                             "auxiliary\\x.jar", ".hidden"}) {
+    for (const char* name : {"CONSOLE.jar", "com10.jar", "con-fig.jar", "a.b.jar", "lib\\nul2.jar",
+                             "auxiliary\\x.jar", ".hidden", "com\u2074.txt", "lpt\u00b9\u00b9.txt", "conin.txt",
+                             "conout$2.txt"}) {
         write(dir.file("app.toml"), testsupport::minimalFlatToml + "[[include]]\nsource = \"b.txt\"\nname = '" +
                                         std::string(name) + "'\n");
         std::string error;

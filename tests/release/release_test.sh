@@ -27,7 +27,7 @@ for system in windows-x64 linux-x64; do
     *) tar -xzf "$source/dist/release/$archive" -C "$dir" ;;
     esac
     top=$dir/pluma-$version
-    for f in "$packer" launcher.exe launcherc.exe runtime/twlruntime.jar README.md docs/packer.md \
+    for f in "$packer" launcher.exe launcherc.exe runtime/twlruntime.jar README.md docs/packer.md docs/signing.md \
              docs/plmpack.schema.json examples/hello/hello.toml maven/pluma-maven-plugin-$version.jar \
              maven/pluma-maven-plugin-$version.pom maven/pluma-pack-core-$version.jar \
              maven/pluma-pack-core-$version.pom maven/pluma-gradle-plugin-$version.jar \

@@ -169,6 +169,38 @@ for exe in signed.exe signed12.exe; do
     check_resources "$exe"
 done
 
+# ---- Signed by the packers themselves, with a time stamp: it still starts and reads its block ----
+support=$(cd "$(dirname "$0")/../support" && pwd)
+sh "$support/make_test_pki.sh" pki || bad "the test PKI could not be made"
+/usr/bin/python3 "$support/timestamp_server.py" pki/tsa.cnf tsa.port --max-requests 10 --lifetime 300 &
+tsa_pid=$!
+trap 'kill $tsa_pid 2>/dev/null; rm -rf "$work"' EXIT
+n=0
+until [ -s tsa.port ] || [ $n -ge 100 ]; do sleep 0.1; n=$((n + 1)); done
+tsa="http://127.0.0.1:$(cat tsa.port)/"
+SIGN_PASSWORD=$(cat pki/cs.pass)
+export SIGN_PASSWORD
+cp pki/cs.p12 cs.p12
+cp app.exe own.exe
+cp app.exe own-win.exe
+"$host_packer" sign own.exe --pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp "$tsa" >/dev/null ||
+    bad "plmpack sign"
+wine "$bin/plmpack.exe" sign own-win.exe --pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp "$tsa" >/dev/null ||
+    bad "Windows plmpack sign"
+for exe in own.exe own-win.exe; do
+    osslsigncode verify -CAfile pki/ca.crt -TSA-CAfile pki/ca.crt -in "$exe" >verify.out 2>&1 &&
+        grep -q "Timestamp Server Signature verification: ok" verify.out ||
+        { bad "osslsigncode rejects $exe or its time stamp"; cat verify.out; }
+    "$host_packer" verify "$exe" --require-signature >verify.out ||
+        bad "plmpack verify $exe"
+    grep -q "  signer: O=Pluma Test Signers, CN=pluma test code signing" verify.out || { bad "plmpack verify $exe says"; cat verify.out; }
+    rm -rf out
+    "$host_packer" dump "$exe" --extract out >dump.txt || bad "plmpack dump $exe"
+    cmp -s out/lib/a.jar a.jar || bad "$exe does not carry lib\\a.jar unchanged"
+    check_runs "$exe"
+    check_resources "$exe"
+done
+
 # The signature covers the block and the included files ...
 cp signed.exe tampered.exe
 size=$(wc -c <app.exe)

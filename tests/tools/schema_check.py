@@ -5,11 +5,15 @@ Validates every example and test configuration (TOML files, the TOML blocks
 of the documentation, the configuration of tests/tools/product_check.sh)
 against docs/plmpack.schema.json, checks that the schema knows exactly the
 keys and messages the packer knows, and that it refuses a few mistakes.
-Usage: schema_check.py SOURCE_DIR
+Each key of the structured tables is compared with the packer's key table
+(printed by KEY_TABLE_TOOL, tests/packer/key_table_print.cpp): its type, its
+range, its words and its default.
+Usage: schema_check.py SOURCE_DIR KEY_TABLE_TOOL
 """
 import json
 import pathlib
 import re
+import subprocess
 import sys
 import tomllib
 
@@ -61,15 +65,17 @@ def listed(source, variable):
     return set(re.findall(r'"(\w+)"', match.group(1))) if match else set()
 
 
-# The readers of the configuration file's tables (packer/src/toml/).
-packer = "\n".join(p.read_text(encoding="utf-8") for p in sorted((root / "packer/src/toml").glob("*.cpp")))
+# The packer's key table, one JSON row a line.
+rows = [json.loads(line) for line in subprocess.run([sys.argv[2]], check=True, capture_output=True,
+                                                    text=True).stdout.splitlines()]
+packer = (root / "packer/src/toml/toml_reader.cpp").read_text(encoding="utf-8")
 props = schema["properties"]
 expected = {
     "config": names("src/format/config_keys.h", r"X\((\w+), -?\d+, \w+\)"),
     "messages": names("src/format/message_ids.h", r"X\((\w+), \d+,") | {"defaults"},
-    "application": listed(packer, "applicationKeys"),
-    "java": listed(packer, "javaKeys"),
-    "service": listed(packer, "serviceKeys"),
+    "application": {r["name"] for r in rows if r["table"] == "application"},
+    "java": {r["name"] for r in rows if r["table"] == "java"},
+    "service": {r["name"] for r in rows if r["table"] == "service"},
     "": listed(packer, "sectionNames"),
 }
 actual = {
@@ -87,6 +93,44 @@ for table in expected:
         failures.append(f"table '{table}': the packer knows {sorted(expected[table] - actual[table])} "
                         f"that the schema lacks, the schema has {sorted(actual[table] - expected[table])} "
                         "that the packer refuses")
+
+
+
+def schema_types(entry):
+    """The types an entry allows, as the key table writes them ("enum" for a set of words)."""
+    if "enum" in entry:
+        return {"enum"}
+    if "oneOf" in entry and all("type" in e for e in entry["oneOf"]):
+        return {e["type"] for e in entry["oneOf"]}
+    kind = entry.get("type")
+    return set(kind) if isinstance(kind, list) else {kind}
+
+
+# Each key as the table reads it: type, range, words, default.
+for r in rows:
+    entry = props[r["table"]]["properties"].get(r["name"])
+    if entry is None:
+        continue  # reported above
+    label = f"[{r['table']}] {r['name']}"
+    if schema_types(entry) != set(r["schema"].split("|")):
+        failures.append(f"{label}: the schema allows {sorted(schema_types(entry))}, the packer reads {r['schema']}")
+    if r["schema"] == "integer" and (entry.get("minimum"), entry.get("maximum")) != (r["min"], r["max"]):
+        failures.append(f"{label}: the schema's range is {entry.get('minimum')} to {entry.get('maximum')}, "
+                        f"the packer's {r['min']} to {r['max']}")
+    if r["schema"] == "enum" and entry["enum"] != r["words"]:
+        failures.append(f"{label}: the schema's words are {entry['enum']}, the packer's {r['words']}")
+    if entry.get("default") != r["default"]:
+        failures.append(f"{label}: the schema's default is {entry.get('default')!r}, the packer's {r['default']!r}")
+
+# The flat keys by their type in src/format/config_keys.h.
+flat_types = {"Int": {"integer"}, "Bool": {"boolean", "integer"}, "Text": {"string"}}
+for name, kind in re.findall(r"X\((\w+), -?\d+, (\w+)\)",
+                             (root / "src/format/config_keys.h").read_text(encoding="utf-8")):
+    entry = props["config"]["properties"].get(name)
+    kinds = entry.get("type") if entry is not None else None
+    kinds = set(kinds) if isinstance(kinds, list) else {kinds}
+    if entry is not None and kinds != flat_types[kind]:
+        failures.append(f"[config] {name}: the schema allows {sorted(kinds)}, the key is {kind}")
 
 # Mistakes the schema refuses, as the packer does.
 for label, text in [

@@ -29,11 +29,14 @@ TEST(IncludedNames, DevicesAndNamesTheSystemWouldChangeAreReserved) {
     const char* reserved[] = {
         "CON", "con", "Nul", "AUX.jar", "prn.tar.gz", "COM1", "com9.txt", "LPT1", "lpt5.dat", "NUL ", "CON .txt",
         "a.", "a.jar.", "b ", "lib\\CON", "lib\\aux.jar", "COM3\\a.jar", "lib.\\a.jar", "lib \\a.jar", ".",
+        "COM0", "LPT0.txt", "com\u00b9", "COM\u00b2.jar", "lpt\u00b3.log", "LPT\u00b9 .txt", "lib\\Com\u00b2",
+        "CONIN$", "conout$.txt", "lib\\conin$.log",
     };
     for (const char* name : reserved) EXPECT_TRUE(isReservedIncludedName(name)) << name;
     const char* plain[] = {
-        "a.jar", "lib\\b.jar", "CONSOLE", "conx.jar", "NULL", "AUX1", "COM0", "COM10", "LPT", "LPT0.txt",
+        "a.jar", "lib\\b.jar", "CONSOLE", "conx.jar", "NULL", "AUX1", "COM10", "LPT",
         "xCON", "con_.jar", ".hidden", "a b.jar", "lib\\con1.jar", "\\a",
+        "com\u2074.txt", "COM\u00b9\u00b9", "lpt\u00b3x", "CONIN", "CONOUT$1", "conin$x.txt",
     };
     for (const char* name : plain) EXPECT_FALSE(isReservedIncludedName(name)) << name;
 }

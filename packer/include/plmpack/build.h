@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +41,9 @@ struct BuildOptions {
     // but most likely does not mean, and one line of what was built.
     std::vector<std::string>* warnings = nullptr;
     std::string* summary = nullptr;
+    // When given, applied to the built executable before it is written (the
+    // signature of `build --sign`); its failure fails the build and nothing is written.
+    std::function<bool(std::vector<uint8_t>& exe, std::string& error)> finish;
 };
 bool buildFromFiles(const std::string& tomlPath, const std::string& outPath,
                     const BuildOptions& options, std::string& error);

@@ -52,6 +52,20 @@ bool configFromToml(const std::string& tomlText, const std::string& baseDir,
 bool configFromToml(const std::string& tomlText, const std::string& baseDir,
                     const TomlOptions& options, LauncherConfig& out, std::string& error);
 
+// A key of [application], [java] or [service] as the packer's key table
+// reads it: for the schema check and the tests of every key.
+struct KeyDescription {
+    std::string table;
+    std::string name;
+    int id = 0;              // its block entry; 0: none of its own
+    std::string schema;      // "string", "boolean", "integer", "array", "object", "enum", or "a|b"
+    int64_t min = 0;         // integers: the range
+    int64_t max = 0;
+    std::vector<std::string> words;  // enumerations
+    std::string defaultValue;        // as JSON; empty: none
+};
+std::vector<KeyDescription> describeStructuredKeys();
+
 // The TOML form of a configuration; configFromToml of it gives the same
 // configuration back (included files are named with `source` = their name
 // with '/' separators, so they come back when extracted next to the TOML file).

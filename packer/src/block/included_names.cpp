@@ -11,12 +11,22 @@ std::string reservedDeviceName(const std::string& part) {
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (char& c : stem)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL"};
+    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : fixed)
         if (stem == device) return stem;
-    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-                          stem[3] >= '1' && stem[3] <= '9';
-    return numbered ? stem : "";
+    if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0) return "";
+    // COM0 to COM9, and COM\u00b9 to COM\u00b3 (superscript one to three, in UTF-8).
+    const std::string number = stem.substr(3);
+    const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+    const bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+    return digit || superscript ? stem : "";
+}
+
+bool isJarOrZip(const std::string& name) {
+    std::string lower = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower == ".jar" || lower == ".zip";
 }
 
 bool checkIncludedName(const std::string& name, std::string& error) {

@@ -13,8 +13,11 @@ namespace plmpack::detail {
 bool checkIncludedName(const std::string& name, std::string& error);
 
 // The device name a file name part stands for on Windows ("CON", "com1.txt",
-// "nul .jar"), or "" for an ordinary name.
+// "nul .jar", "conin$.log", "LPT\u00b2.txt" in UTF-8), or "" for an ordinary name.
 std::string reservedDeviceName(const std::string& part);
+
+// Whether a file name ends in .jar or .zip, in any case, after at least one character.
+bool isJarOrZip(const std::string& name);
 
 // Key 2003's value: the included files' names separated by ';'.
 std::string joinIncludedNames(const std::vector<IncludedFile>& files);

@@ -97,9 +97,6 @@ bool checkIntegerText(const std::string& what, const std::string& text, int64_t 
 // The taskbar identity: 1 to 128 characters without blanks or control
 // characters, as the shell takes it ("Acme.Editor").
 bool checkAppUserModelId(const std::string& id, std::string& error);
-// The most restarts max_restarts may ask for within a minute.
-constexpr int64_t kMaxRestartsLimit = 100;
-
 // The closest of `known` to a misspelt `name`, or "" when none is close.
 std::string nearestName(const std::string& name, const std::vector<std::string>& known);
 // " (did you mean 'x'?)" or "".

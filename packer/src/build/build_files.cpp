@@ -229,6 +229,10 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
         error = tomlPath + ": " + error;
         return false;
     }
+    if (options.finish && !options.finish(exe, error)) {
+        error = outPath + ": " + error;
+        return false;
+    }
     if (!prepareOutput(outPath, error) || !writeFile(outPath, exe, error)) return false;
     if (options.summary) *options.summary = describeBuild(config, outPath);
     return true;

@@ -1,5 +1,5 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
-// what a built launcher carries, or check that it is complete.
+// what a built launcher carries, check that it is complete, or sign it.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <shellapi.h>
 #endif
 
+#include "cli/signing_options.h"
 #include "plmpack/build.h"
 #include "plmpack/examine.h"
 #include "plmpack/io.h"
@@ -122,6 +123,10 @@ int run(int argc, char** argv) {
     build->add_option("--version-default", versionDefaults,
                       "KEY=VALUE: a [resources.version] text (file_version, company, description, copyright, "
                       "product_name) for when the configuration gives none; may be given more than once");
+    bool signBuild = false;
+    build->add_flag("--sign", signBuild, "Sign the executable before it is written (the options of sign)");
+    plmpack::cli::SigningOptions buildSigning;
+    buildSigning.declare(*build, "Signing (with --sign)", false);
 
     CLI::App* dump = app.add_subcommand(
         "dump", "Print the configuration of a launcher as TOML, and what else it carries as comments");
@@ -138,20 +143,46 @@ int run(int argc, char** argv) {
                        "Fail unless a signature's certificate has this SHA-256 thumbprint (hex; colons and "
                        "blanks are ignored)");
 
+    CLI::App* sign = app.add_subcommand(
+        "sign", "Sign a built launcher (Authenticode, SHA-256) in place, with a time stamp if a server is given");
+    sign->add_option("exe", exePath, "Built launcher executable")->required();
+    plmpack::cli::SigningOptions signing;
+    signing.declare(*sign, "Options", true);
+
     if (argc > 1 && argv[1][0] != '-' && !isCommand(app, argv[1])) return unknownCommand(app, argv[1]);
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
+    if (sign->parsed()) {
+        plmpack::cli::PreparedSigning prepared;
+        std::vector<uint8_t> exe;
+        if (!plmpack::cli::prepareSigning(signing, prepared, error)) return fail(error);
+        if (!plmpack::readFile(exePath, exe, error)) return fail(error);
+        if (!plmpack::cli::signPackedExecutable(exe, prepared, error)) return fail(exePath + ": " + error);
+        if (!plmpack::writeFile(exePath, exe, error)) return fail(error);
+        std::printf("plmpack: signed %s as %s%s\n", exePath.c_str(), prepared.key->subject.c_str(),
+                    signing.timestamps.empty() ? " (no time stamp)" : ", time-stamped");
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+    }
     if (build->parsed()) {
         std::vector<std::string> notes, warnings;
         std::string summary;
-        if (!plmpack::buildFromFiles(configPath, outPath,
-                                     {stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults, &notes, &warnings, &summary}, error))
-            return fail(error);
+        plmpack::BuildOptions options{stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults,
+                                      &notes, &warnings, &summary, {}};
+        plmpack::cli::PreparedSigning prepared;
+        if (!signBuild && buildSigning.given()) return fail("the signing options need --sign");
+        if (signBuild) {
+            if (!plmpack::cli::prepareSigning(buildSigning, prepared, error)) return fail(error);
+            options.finish = [&prepared](std::vector<uint8_t>& exe, std::string& why) {
+                return plmpack::cli::signPackedExecutable(exe, prepared, why);
+            };
+        }
+        if (!plmpack::buildFromFiles(configPath, outPath, options, error)) return fail(error);
         for (const std::string& warning : warnings)
             std::fprintf(stderr, "plmpack: %s: warning: %s\n", configPath.c_str(), warning.c_str());
         for (const std::string& note : notes) std::printf("plmpack: %s\n", note.c_str());
-        std::printf("plmpack: wrote %s\n", summary.c_str());
+        std::printf("plmpack: wrote %s%s\n", summary.c_str(),
+                    !signBuild ? "" : buildSigning.timestamps.empty() ? "; signed (no time stamp)" : "; signed, time-stamped");
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
     }
     std::vector<uint8_t> exe;

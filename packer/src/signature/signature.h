@@ -45,6 +45,8 @@ struct SignedImageDigest {
 // "C=DE, O=Acme, CN=Acme Code Signing": each attribute with its short name
 // (or its OID), in the certificate's order; both builds print the same.
 std::string nameText(const std::vector<NameAttribute>& name);
+// The subject of a certificate (DER); empty when it cannot be read.
+std::vector<NameAttribute> certificateSubject(const std::vector<uint8_t>& certificate);
 // Lower-case hex of the SHA-256 digest of the certificate; empty when the
 // library cannot compute it.
 std::string certificateSha256(const std::vector<uint8_t>& certificate);

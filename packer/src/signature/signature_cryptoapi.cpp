@@ -184,6 +184,16 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
     return true;
 }
 
+std::vector<NameAttribute> certificateSubject(const std::vector<uint8_t>& certificate) {
+    const Certificate c(certificate.size() <= MAXDWORD
+                            ? CertCreateCertificateContext(encodings, certificate.data(),
+                                                           static_cast<DWORD>(certificate.size()))
+                            : nullptr);
+    std::vector<NameAttribute> out;
+    if (c) readName(c->pCertInfo->Subject, out);
+    return out;
+}
+
 bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
                   const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out) {
     ALG_ID id = 0;

@@ -130,6 +130,16 @@ bool readSignedImageDigest(const uint8_t* der, size_t size, SignedImageDigest& o
     return true;
 }
 
+std::vector<NameAttribute> certificateSubject(const std::vector<uint8_t>& certificate) {
+    const unsigned char* p = certificate.data();
+    X509* x = certificate.size() <= LONG_MAX ? d2i_X509(nullptr, &p, static_cast<long>(certificate.size())) : nullptr;
+    std::vector<NameAttribute> out;
+    if (x) readName(X509_get_subject_name(x), out);
+    X509_free(x);
+    ERR_clear_error();
+    return out;
+}
+
 bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& file,
                   const std::vector<ByteRange>& ranges, std::vector<uint8_t>& out) {
     const Object oid(OBJ_txt2obj(algorithm.oid, 1));

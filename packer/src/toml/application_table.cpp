@@ -1,32 +1,19 @@
-// [application]: the structured table of what the launcher runs.
+// [application]: the keys of what the launcher runs that have a form of their own
+// (the key table, key_table.cpp, names them all).
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"
 
 namespace plmpack::toml_detail {
 
-const std::vector<std::string> applicationKeys = {
-    "name", "main_class", "kind", "class_path", "vm_options", "arguments", "working_directory",
-    "vmoptions_file", "single_instance", "console_option", "embedded_jars", "runtime_jar", "version",
-    "environment", "app_user_model_id", "restart_exit_codes", "restart_on_crash", "max_restarts",
-    "extraction"};
-
-const BoolKey applicationSwitches[] = {{"vmoptions_file", ConfigKey::read_vmoptions_file},
-                                       {"single_instance", ConfigKey::single_instance},
-                                       {"console_option", ConfigKey::accept_console_option},
-                                       {"restart_on_crash", ConfigKey::restart_on_crash}};
-
 // environment = { NAME = "value", ... }, in the order written (the launcher
 // sets them in that order, so a value can name a variable set before it).
-bool readEnvironment(const toml::node& v, std::string& out, std::string& error) {
+bool readEnvironment(const toml::node& v, Reading&, std::string& out, std::string& error) {
     const toml::table* table = v.as_table();
     const std::string what = quoted("application", "environment");
     if (!table) {
@@ -55,7 +42,7 @@ bool readEnvironment(const toml::node& v, std::string& out, std::string& error) 
 }
 
 // restart_exit_codes = [75, ...]
-bool readExitCodes(const toml::node& v, std::string& out, std::string& error) {
+bool readExitCodes(const toml::node& v, Reading&, std::string& out, std::string& error) {
     const toml::array* array = v.as_array();
     const std::string what = quoted("application", "restart_exit_codes");
     if (!array || array->empty()) {
@@ -72,7 +59,7 @@ bool readExitCodes(const toml::node& v, std::string& out, std::string& error) {
     return true;
 }
 
-bool readClassPath(const toml::node& v, std::string& out, std::string& error) {
+bool readClassPath(const toml::node& v, Reading& r, std::string& out, std::string& error) {
     const toml::array* array = v.as_array();
     const std::string what = quoted("application", "class_path");
     if (!array) {
@@ -122,162 +109,187 @@ bool readClassPath(const toml::node& v, std::string& out, std::string& error) {
         entries.push_back(std::move(entry));
     }
     out = detail::encodeClassPath(entries);
+    r.store = !out.empty();
     return true;
 }
 
-bool readEmbeddedJars(const toml::node& v, const std::string& baseDir,
-                      std::vector<IncludedFile>& out, std::string& error) {
+bool readEmbeddedJars(const toml::node& v, Reading& r, std::string&, std::string& error) {
     std::vector<std::string> paths;
-    const std::string what = quoted("application", "embedded_jars");
+    const std::string& what = r.what;
     if (!stringArray(v, what, paths, error)) return false;
     const toml::array& array = *v.as_array();
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         const std::string name = path.substr(path.find_last_of("/\\") + 1);
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool archive = lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".jar") == 0 ||
-                                                  lower.compare(lower.size() - 4, 4, ".zip") == 0);
-        if (!archive) {
+        if (!detail::isJarOrZip(name)) {
             error = where(*array.get(i)) + "'" + path + "' in " + what + " is not a .jar or .zip "
                     "file; other files can be carried with [[include]]";
             return false;
         }
         IncludedFile file{name, {}};
         if (!detail::checkIncludedName(name, error) ||
-            !readFile(detail::joinPath(baseDir, path), file.content, error)) {
+            !readFile(detail::joinPath(r.baseDir, path), file.content, error)) {
             error = where(*array.get(i)) + what + ": " + error;
             return false;
         }
-        out.push_back(std::move(file));
+        r.extras.embedded.push_back(std::move(file));
+    }
+    return stringArray(v, what, r.extras.embeddedJars, error);
+}
+
+bool readRuntimeJar(const toml::node& v, Reading& r, std::string&, std::string& error) {
+    if (v.is_boolean()) {
+        r.extras.runtimeJarOn = v.as_boolean()->get();
+    } else if (v.is_string()) {
+        if (!pathOf(v, r.what, r.extras.runtimeJarPath, error)) return false;
+        r.extras.runtimeJarOn = true;
+    } else {
+        error = where(v) + r.what + " must be true, false or the path of twlruntime.jar, not " + typeName(v);
+        return false;
     }
     return true;
 }
 
-bool readApplicationTable(const toml::node& node, const std::string& baseDir, Collector& entries,
-                          StructuredExtras& extras, std::string& error) {
-    const toml::table* table = node.as_table();
-    if (!table) {
-        error = where(node) + "'application' must be a table";
+// The version block's number, when [resources] gives none.
+bool readVersion(const toml::node& v, Reading& r, std::string&, std::string& error) {
+    uint64_t number;
+    if (!stringOf(v, r.what, r.extras.version, error)) return false;
+    if (!parseVersionNumber(r.extras.version, number)) {
+        error = where(v) + r.what + " = \"" + r.extras.version +
+                "\" must be one to four numbers 0-65535 separated by dots (\"1.2.3\")";
         return false;
     }
-    extras.application = true;
-    for (auto&& [k, v] : *table) {
-        const std::string key(k.str());
-        const std::string what = quoted("application", key);
-        const std::string label = "'" + key + "' in [application]";
-        std::string text;
-        int id = 0;
-        if (key == "name") {
-            if (!stringOf(v, what, text, error)) return false;
-            id = ConfigKey::app_name;
-        } else if (key == "main_class") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (!detail::checkMainClass(text, error)) {
-                error = where(v) + error;
-                return false;
-            }
-            id = ConfigKey::main_class;
-        } else if (key == "kind") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (text != "gui" && text != "console" && text != "service") {
-                error = where(v) + what + " must be \"gui\" (a windowed program: errors in dialogs) "
-                        "or \"console\" (a command-line program: errors on standard error), or \"service\" "
-                        "for a Windows service (see [service]), not \"" +
-                        text + "\"" + detail::didYouMean(text, {"gui", "console", "service"});
-                return false;
-            }
-            // A service is a console program to the stub choice and the
-            // error reporting, with the service host on top.
-            if (text == "service" && !entries.add(ConfigKey::service, label, "1", &v, error)) return false;
-            text = text == "gui" ? "1" : "0";
-            id = ConfigKey::app_type;
-        } else if (key == "extraction") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (text != "per_run" && text != "cache") {
-                error = where(v) + what + " must be \"per_run\" (the included files go to a temporary folder "
-                        "of each run, removed at its end) or \"cache\" (they stay in a per-user folder that "
-                        "later starts reuse), not \"" + text + "\"" + detail::didYouMean(text, {"per_run", "cache"});
-                return false;
-            }
-            text = text == "cache" ? "1" : "0";
-            id = ConfigKey::extraction;
-        } else if (key == "class_path") {
-            if (!readClassPath(v, text, error)) return false;
-            if (text.empty()) continue;
-            id = ConfigKey::class_path;
-        } else if (key == "vm_options" || key == "arguments") {
-            std::vector<std::string> items;
-            if (!stringArray(v, what, items, error)) return false;
-            if (!detail::joinOptionLine(items, text, error) ||
-                (key == "vm_options" && !detail::checkVmOptions(items, error))) {
-                error = where(v) + what + ": " + error;
-                return false;
-            }
-            if (key == "vm_options") {
-                for (const std::string& warning : detail::joinedOptionWarnings(items))
-                    extras.warnings.push_back(where(v) + what + ": " + warning);
-            }
-            id = key == "vm_options" ? ConfigKey::vm_options : ConfigKey::main_arguments;
-        } else if (key == "working_directory") {
-            if (!pathOf(v, what, text, error)) return false;
-            id = ConfigKey::working_directory;
-        } else if (key == "embedded_jars") {
-            if (!readEmbeddedJars(v, baseDir, extras.embedded, error) ||
-                !stringArray(v, what, extras.embeddedJars, error))
-                return false;
-            continue;
-        } else if (key == "runtime_jar") {
-            if (v.is_boolean()) {
-                extras.runtimeJarOn = v.as_boolean()->get();
-            } else if (v.is_string()) {
-                if (!pathOf(v, what, extras.runtimeJarPath, error)) return false;
-                extras.runtimeJarOn = true;
-            } else {
-                error = where(v) + what + " must be true, false or the path of twlruntime.jar, not " +
-                        typeName(v);
-                return false;
-            }
-            continue;
-        } else if (key == "environment") {
-            if (!readEnvironment(v, text, error)) return false;
-            id = ConfigKey::environment;
-        } else if (key == "app_user_model_id") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (!detail::checkAppUserModelId(text, error)) {
-                error = where(v) + error;
-                return false;
-            }
-            id = ConfigKey::app_user_model_id;
-        } else if (key == "restart_exit_codes") {
-            if (!readExitCodes(v, text, error)) return false;
-            id = ConfigKey::restart_exit_codes;
-        } else if (key == "max_restarts") {
-            if (!integerOf(v, what, 0, detail::kMaxRestartsLimit, text, error)) return false;
-            id = ConfigKey::max_restarts;
-        } else if (key == "version") {
-            uint64_t number;
-            if (!stringOf(v, what, extras.version, error)) return false;
-            if (!parseVersionNumber(extras.version, number)) {
-                error = where(v) + what + " = \"" + extras.version +
-                        "\" must be one to four numbers 0-65535 separated by dots (\"1.2.3\")";
-                return false;
-            }
-            continue;
-        } else {
-            const BoolKey* b = findSwitch(applicationSwitches, key);
-            if (b) {
-                if (!readSwitch(*b, v, what, text, id, error)) return false;
-            } else {
-                error = where(v) + "unknown key '" + key + "' in [application]" +
-                        detail::didYouMean(key, applicationKeys);
-                return false;
-            }
-        }
-        if (!entries.add(id, label, std::move(text), &v, error)) return false;
+    return true;
+}
+
+// A service is a console program to the stub choice and the error
+// reporting, with the service host on top.
+bool readKind(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (!readWord(v, r, text, error)) return false;
+    return v.as_string()->get() != "service" || r.entries.add(ConfigKey::service, r.label, "1", &v, error);
+}
+
+bool readMainClass(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (!stringOf(v, r.what, text, error)) return false;
+    if (detail::checkMainClass(text, error)) return true;
+    error = where(v) + error;
+    return false;
+}
+
+// vm_options and arguments: one item each, joined into the block's line.
+bool readOptionLine(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    std::vector<std::string> items;
+    if (!stringArray(v, r.what, items, error)) return false;
+    const bool vmOptions = r.row.id == ConfigKey::vm_options;
+    if (!detail::joinOptionLine(items, text, error) || (vmOptions && !detail::checkVmOptions(items, error))) {
+        error = where(v) + r.what + ": " + error;
+        return false;
+    }
+    if (vmOptions) {
+        for (const std::string& warning : detail::joinedOptionWarnings(items))
+            r.extras.warnings.push_back(where(v) + r.what + ": " + warning);
     }
     return true;
+}
+
+bool readAppUserModelId(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (!stringOf(v, r.what, text, error)) return false;
+    if (detail::checkAppUserModelId(text, error)) return true;
+    error = where(v) + error;
+    return false;
+}
+
+// ---- The checks of the block's values, from [application] or [config] ----
+
+bool knownClassPath(const KeyRow&, const std::string& value, std::string& error) {
+    std::vector<detail::ClassPathEntry> entries;
+    return detail::decodeClassPath(value, entries, error);
+}
+
+bool knownMainClass(const KeyRow&, const std::string& value, std::string& error) {
+    return detail::checkMainClass(value, error);
+}
+
+bool knownVmOptions(const KeyRow&, const std::string& value, std::string& error) {
+    return detail::checkVmOptions(detail::splitOptionLine(value), error);
+}
+
+bool knownEnvironment(const KeyRow&, const std::string& value, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    return detail::decodeEnvironment(value, variables, error);
+}
+
+bool knownExitCodes(const KeyRow&, const std::string& value, std::string& error) {
+    std::vector<uint32_t> codes;
+    return detail::decodeExitCodes(value, codes, error);
+}
+
+bool knownAppUserModelId(const KeyRow&, const std::string& value, std::string& error) {
+    return detail::checkAppUserModelId(value, error);
+}
+
+bool knownProductKind(const KeyRow&, const std::string& value, std::string& error) {
+    if (value == "e" || value == "i") return true;
+    error = "product kind '" + value + "' must be \"e\" (an application) or \"i\" (an installer)";
+    return false;
+}
+
+// ---- How dump writes them ----
+
+std::string dumpClassPath(const KeyRow&, const std::string& value) {
+    std::vector<detail::ClassPathEntry> entries;
+    std::string error;
+    detail::decodeClassPath(value, entries, error);
+    if (entries.empty() || detail::encodeClassPath(entries) != value) return "";
+    std::vector<std::string> shown;
+    for (const auto& e : entries) {
+        if (e.type == 'D' || !dumpablePath(e.value)) return "";
+        const char* kind = e.type == 'E' ? "env" : e.type == 'S' ? "scan" : "path";
+        if (e.type == 'A' && e.required)
+            shown.push_back(tomlString(e.value));
+        else
+            shown.push_back(std::string("{ ") + kind + " = " + tomlString(e.value) +
+                            (e.required ? "" : ", optional = true") + " }");
+    }
+    return tomlArray(shown);
+}
+
+std::string dumpOptionLine(const KeyRow&, const std::string& value) {
+    const std::vector<std::string> items = detail::splitOptionLine(value);
+    std::string line, error;
+    if (!detail::joinOptionLine(items, line, error) || line != value) return "";
+    std::vector<std::string> shown;
+    for (const auto& item : items) {
+        if (!detail::checkPathText("", item, error)) return "";
+        shown.push_back(tomlString(item));
+    }
+    return tomlArray(shown);
+}
+
+std::string dumpEnvironment(const KeyRow&, const std::string& value) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::string error;
+    detail::decodeEnvironment(value, variables, error);
+    if (variables.empty()) return "";
+    std::string table = "{ ";
+    for (size_t i = 0; i < variables.size(); ++i) {
+        const std::string& name = variables[i].first;
+        const bool bare = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-';
+        });
+        table += (i ? ", " : "") + (bare ? name : tomlString(name)) + " = " + tomlString(variables[i].second);
+    }
+    return table + " }";
+}
+
+std::string dumpExitCodes(const KeyRow&, const std::string& value) {
+    std::vector<uint32_t> codes;
+    std::string error;
+    detail::decodeExitCodes(value, codes, error);
+    if (codes.empty() || detail::encodeExitCodes(codes) != value) return "";
+    std::vector<std::string> shown;
+    for (uint32_t code : codes) shown.push_back(std::to_string(code));
+    return tomlArray(shown);
 }
 
 }  // namespace plmpack::toml_detail

@@ -39,12 +39,13 @@ const SwitchNeed switchNeeds[] = {
 // directly in its temporary folder or in its "user" folder.
 bool onClassPath(const IncludedFile& file) {
     std::string name = file.name;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (name.rfind("user\\", 0) == 0) name = name.substr(5);
-    const bool archive = name.size() > 4 && (name.compare(name.size() - 4, 4, ".jar") == 0 ||
-                                             name.compare(name.size() - 4, 4, ".zip") == 0);
-    return archive && name.find('\\') == std::string::npos;
+    if (name.size() > 5 && (name[0] == 'u' || name[0] == 'U') && name[4] == '\\') {
+        std::string folder = name.substr(0, 4);
+        std::transform(folder.begin(), folder.end(), folder.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (folder == "user") name = name.substr(5);
+    }
+    return detail::isJarOrZip(name) && name.find('\\') == std::string::npos;
 }
 
 std::string fileStem(const std::string& name) {

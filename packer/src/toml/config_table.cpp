@@ -1,13 +1,8 @@
-// The flat [config] table: keys by name or raw id, and the checks of known values.
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdint>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+// The flat [config] table: keys by name or raw id. Values whose meaning the
+// packer knows are checked by the key table (key_table.cpp), whichever table
+// set them; a raw id stays the way to store anything at all.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"
@@ -58,65 +53,6 @@ bool configValue(const KeyInfo& key, const toml::node& v, std::string& out, std:
             return false;
     }
     return false;
-}
-
-// Values whose meaning the packer knows are checked, whichever table set
-// them; a raw id stays the way to store anything at all.
-bool checkKnownValue(int id, const std::string& value, std::string& error) {
-    switch (id) {
-        case ConfigKey::class_path: {
-            std::vector<detail::ClassPathEntry> entries;
-            return detail::decodeClassPath(value, entries, error);
-        }
-        case ConfigKey::jvm_search_sequence: {
-            std::vector<detail::SearchEntry> entries;
-            return detail::decodeSearch(value, entries, error) &&
-                   detail::checkPathText("the search", value, error);
-        }
-        case ConfigKey::min_java_version:
-        case ConfigKey::max_java_version:
-            return value.empty() || detail::checkJavaVersion(value, error);
-        case ConfigKey::main_class:
-            return detail::checkMainClass(value, error);
-        case ConfigKey::startup_cache:
-            if (value == "0" || value == "1" || value == "2") return true;
-            error = "must be 0 (auto), 1 (off) or 2 (aot), not " + value;
-            return false;
-        case ConfigKey::vm_options:
-            return detail::checkVmOptions(detail::splitOptionLine(value), error);
-        case ConfigKey::download_url:
-            return detail::checkDownloadUrl(value, error);
-        case ConfigKey::product_kind:
-            if (value == "e" || value == "i") return true;
-            error = "product kind '" + value + "' must be \"e\" (an application) or \"i\" (an installer)";
-            return false;
-        case ConfigKey::environment: {
-            std::vector<std::pair<std::string, std::string>> variables;
-            return detail::decodeEnvironment(value, variables, error);
-        }
-        case ConfigKey::restart_exit_codes: {
-            std::vector<uint32_t> codes;
-            return detail::decodeExitCodes(value, codes, error);
-        }
-        case ConfigKey::max_heap_percent:
-        case ConfigKey::initial_heap_percent:
-            return detail::checkIntegerText("a heap share in percent", value, 1, 100, error);
-        case ConfigKey::max_heap_min_mb:
-        case ConfigKey::max_heap_max_mb:
-            return detail::checkIntegerText("a heap size in MB", value, 1, INT32_MAX, error);
-        case ConfigKey::max_restarts:
-            return detail::checkIntegerText("max_restarts", value, 0, detail::kMaxRestartsLimit, error);
-        case ConfigKey::app_user_model_id:
-            return detail::checkAppUserModelId(value, error);
-        case ConfigKey::error_log_file:
-        case ConfigKey::output_log_file:
-        case ConfigKey::working_directory:
-        case ConfigKey::install_dir:
-        case ConfigKey::native_library_dirs:
-            return detail::checkPathText("the path", value, error);
-        default:
-            return true;
-    }
 }
 
 bool readConfigTable(const toml::node& node, Collector& entries, std::string& error) {

@@ -1,13 +1,5 @@
-// [java]: which runtime the launcher looks for.
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdint>
-#include <cstdlib>
-#include <iterator>
-#include <map>
-#include <optional>
-#include <sstream>
+// [java]: the keys of which runtime the launcher looks for that have a form of
+// their own (the key table, key_table.cpp, names them all).
 #include <string>
 #include <vector>
 
@@ -15,28 +7,7 @@
 
 namespace plmpack::toml_detail {
 
-const std::vector<std::string> javaKeys = {"min_version",     "max_version",          "search",
-                                           "jdk_required",    "allow_prerelease",     "download_url",
-                                           "max_heap_percent", "initial_heap_percent", "max_heap_min_mb",
-                                           "max_heap_max_mb", "startup_cache"};
-
-// The heap as a share of the physical memory: key, id, smallest and largest value.
-struct HeapKey {
-    const char* name;
-    int id;
-    int64_t min;
-    int64_t max;
-};
-const HeapKey heapKeys[] = {{"max_heap_percent", ConfigKey::max_heap_percent, 1, 100},
-                            {"initial_heap_percent", ConfigKey::initial_heap_percent, 1, 100},
-                            {"max_heap_min_mb", ConfigKey::max_heap_min_mb, 1, INT32_MAX},
-                            {"max_heap_max_mb", ConfigKey::max_heap_max_mb, 1, INT32_MAX}};
-
-const BoolKey javaSwitches[] = {{"jdk_required", ConfigKey::jdk_required},
-                                {"allow_prerelease", ConfigKey::allow_prerelease}};
-
-
-bool readSearch(const toml::node& v, std::string& out, std::string& error) {
+bool readSearch(const toml::node& v, Reading&, std::string& out, std::string& error) {
     const toml::array* array = v.as_array();
     const std::string what = quoted("java", "search");
     if (!array) {
@@ -80,71 +51,70 @@ bool readSearch(const toml::node& v, std::string& out, std::string& error) {
     return true;
 }
 
-bool readJavaTable(const toml::node& node, Collector& entries, std::string& error) {
-    const toml::table* table = node.as_table();
-    if (!table) {
-        error = where(node) + "'java' must be a table";
+// 11 written as a number means the same as "11".
+bool readJavaVersion(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (auto i = v.as_integer()) {
+        text = std::to_string(i->get());
+    } else if (!stringOf(v, r.what, text, error)) {
         return false;
     }
-    for (auto&& [k, v] : *table) {
-        const std::string key(k.str());
-        const std::string what = quoted("java", key);
-        const std::string label = "'" + key + "' in [java]";
-        std::string text;
-        int id = 0;
-        if (key == "min_version" || key == "max_version") {
-            // 11 written as a number means the same as "11".
-            if (auto i = v.as_integer()) {
-                text = std::to_string(i->get());
-            } else if (!stringOf(v, what, text, error)) {
-                return false;
-            }
-            if (!detail::checkJavaVersion(text, error)) {
-                error = where(v) + what + ": " + error;
-                return false;
-            }
-            text = detail::asReportedJavaVersion(text);
-            id = key == "min_version" ? ConfigKey::min_java_version : ConfigKey::max_java_version;
-        } else if (key == "search") {
-            if (!readSearch(v, text, error)) return false;
-            id = ConfigKey::jvm_search_sequence;
-        } else if (key == "startup_cache") {
-            if (!stringOf(v, what, text, error)) return false;
-            const std::vector<std::string> words = {"auto", "off", "aot"};
-            const auto word = std::find(words.begin(), words.end(), text);
-            if (word == words.end()) {
-                error = where(v) + what + " must be \"auto\" (a class-data sharing archive of the application's "
-                        "classes, kept per user, on Java 13 and later), \"off\" (none) or \"aot\" (the AOT cache "
-                        "on Java 25 and later, else as \"auto\"), not \"" + text + "\"" +
-                        detail::didYouMean(text, words);
-                return false;
-            }
-            text = std::to_string(word - words.begin());
-            id = ConfigKey::startup_cache;
-        } else if (key == "download_url") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (!detail::checkDownloadUrl(text, error)) {
-                error = where(v) + error;
-                return false;
-            }
-            id = ConfigKey::download_url;
-        } else if (const HeapKey* heap = std::find_if(std::begin(heapKeys), std::end(heapKeys),
-                                                       [&](const HeapKey& h) { return key == h.name; });
-                   heap != std::end(heapKeys)) {
-            if (!integerOf(v, what, heap->min, heap->max, text, error)) return false;
-            id = heap->id;
-        } else {
-            const BoolKey* b = findSwitch(javaSwitches, key);
-            if (b) {
-                if (!readSwitch(*b, v, what, text, id, error)) return false;
-            } else {
-                error = where(v) + "unknown key '" + key + "' in [java]" + detail::didYouMean(key, javaKeys);
-                return false;
-            }
-        }
-        if (!entries.add(id, label, std::move(text), &v, error)) return false;
+    if (!detail::checkJavaVersion(text, error)) {
+        error = where(v) + r.what + ": " + error;
+        return false;
     }
+    text = detail::asReportedJavaVersion(text);
     return true;
+}
+
+bool readDownloadUrl(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (!stringOf(v, r.what, text, error)) return false;
+    if (detail::checkDownloadUrl(text, error)) return true;
+    error = where(v) + error;
+    return false;
+}
+
+bool knownJavaVersion(const KeyRow&, const std::string& value, std::string& error) {
+    return value.empty() || detail::checkJavaVersion(value, error);
+}
+
+bool knownSearch(const KeyRow&, const std::string& value, std::string& error) {
+    std::vector<detail::SearchEntry> entries;
+    return detail::decodeSearch(value, entries, error) && detail::checkPathText("the search", value, error);
+}
+
+bool knownStartupCache(const KeyRow&, const std::string& value, std::string& error) {
+    if (value == "0" || value == "1" || value == "2") return true;
+    error = "must be 0 (auto), 1 (off) or 2 (aot), not " + value;
+    return false;
+}
+
+bool knownDownloadUrl(const KeyRow&, const std::string& value, std::string& error) {
+    return detail::checkDownloadUrl(value, error);
+}
+
+std::string dumpJavaVersion(const KeyRow&, const std::string& value) { return value.empty() ? "" : tomlString(value); }
+
+std::string dumpSearch(const KeyRow&, const std::string& value) {
+    std::vector<detail::SearchEntry> entries;
+    std::string error;
+    detail::decodeSearch(value, entries, error);
+    if (detail::encodeSearch(entries) != value) return "";
+    std::vector<std::string> shown;
+    for (const auto& e : entries) {
+        std::string item;
+        for (const auto& w : searchWords)
+            if (e.type == w.letter && e.value.empty()) item = std::string("\"") + w.word + "\"";
+        if (e.type == 'B' && dumpablePath(e.value)) {
+            const std::string folder =
+                e.value.rfind(".\\", 0) == 0 && e.value.size() > 2 && e.value[2] != '.' ? e.value.substr(2) : e.value;
+            if (detail::bundledFolder(folder) == e.value) item = "{ bundled = " + tomlString(folder) + " }";
+        }
+        if (e.type == 'A' && dumpablePath(e.value)) item = "{ folder = " + tomlString(e.value) + " }";
+        if (e.type == 'E' && dumpablePath(e.value)) item = "{ env = " + tomlString(e.value) + " }";
+        if (item.empty()) return "";
+        shown.push_back(item);
+    }
+    return tomlArray(shown);
 }
 
 }  // namespace plmpack::toml_detail

@@ -1,5 +1,9 @@
-// [service]: a Windows service's name, start, account, stop and recovery.
+// [service]: the keys of a Windows service's name, stop and recovery that have a
+// form of their own (the key table, key_table.cpp, names them all).
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/product.h"
@@ -7,18 +11,11 @@
 
 namespace plmpack::toml_detail {
 
-const std::vector<std::string> serviceKeys = {"name",         "display_name", "description",  "start",
-                                              "account",      "stop_method",  "stop_timeout", "dependencies",
-                                              "restart_on_failure"};
-
 namespace {
 
 // The service manager's limit for names and display names.
 constexpr size_t kServiceNameChars = 256;
-constexpr int64_t kMaxStopTimeoutSeconds = 3600;
 constexpr int64_t kMaxRestartSeconds = 86400 * 365;
-
-const char* const startWords[] = {"auto", "delayed", "manual", "disabled"};
 
 bool serviceName(const toml::node& v, const std::string& what, std::string& out, std::string& error) {
     if (!stringOf(v, what, out, error)) return false;
@@ -56,7 +53,10 @@ bool checkStopMethod(const toml::node& v, const std::string& text, std::string& 
     return false;
 }
 
-bool readRestart(const toml::node& v, Collector& entries, std::string& error) {
+}  // namespace
+
+bool readRestart(const toml::node& v, Reading& r, std::string&, std::string& error) {
+    Collector& entries = r.entries;
     const std::string what = quoted("service", "restart_on_failure");
     const toml::table* table = v.as_table();
     if (!table) {
@@ -92,77 +92,86 @@ bool readRestart(const toml::node& v, Collector& entries, std::string& error) {
     return true;
 }
 
-}  // namespace
+bool readServiceName(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    return serviceName(v, r.what, text, error);
+}
 
-bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtras& extras, std::string& error) {
-    const toml::table* table = node.as_table();
-    if (!table) {
-        error = where(node) + "'service' must be a table";
-        return false;
-    }
-    extras.service = true;
-    extras.serviceLine = node.source().begin.line;
-    for (auto&& [k, v] : *table) {
-        const std::string key(k.str());
-        const std::string what = quoted("service", key);
-        const std::string label = "'" + key + "' in [service]";
-        std::string text;
-        int id = 0;
-        if (key == "name") {
-            if (!serviceName(v, what, text, error)) return false;
-            id = ConfigKey::service_name;
-        } else if (key == "display_name" || key == "description" || key == "account") {
-            if (!stringOf(v, what, text, error)) return false;
-            if (key == "display_name" && text.size() > kServiceNameChars) {
-                error = where(v) + what + " is longer than 256 characters";
-                return false;
-            }
-            id = key == "display_name" ? ConfigKey::service_display_name
-                 : key == "description" ? ConfigKey::service_description
-                                        : ConfigKey::service_account;
-        } else if (key == "start") {
-            if (!stringOf(v, what, text, error)) return false;
-            int start = -1;
-            std::vector<std::string> words;
-            for (int i = 0; i < 4; ++i) {
-                words.push_back(startWords[i]);
-                if (text == startWords[i]) start = i;
-            }
-            if (start < 0) {
-                error = where(v) + what + " must be \"auto\", \"delayed\", \"manual\" or \"disabled\", not \"" +
-                        text + "\"" + detail::didYouMean(text, words);
-                return false;
-            }
-            text = std::to_string(start);
-            id = ConfigKey::service_start;
-        } else if (key == "stop_method") {
-            if (!stringOf(v, what, text, error) || !checkStopMethod(v, text, error)) return false;
-            id = ConfigKey::service_stop_method;
-        } else if (key == "stop_timeout") {
-            int64_t seconds = 0;
-            if (!integerIn(v, what + " (seconds)", 1, kMaxStopTimeoutSeconds, seconds, error)) return false;
-            text = std::to_string(seconds);
-            id = ConfigKey::service_stop_timeout;
-        } else if (key == "dependencies") {
-            std::vector<std::string> names;
-            if (!stringArray(v, what, names, error)) return false;
-            for (size_t i = 0; i < names.size(); ++i) {
-                std::string name;
-                if (!serviceName(*v.as_array()->get(i), "each item of " + what, name, error)) return false;
-                text += (i ? "/" : "") + name;
-            }
-            if (text.empty()) continue;
-            id = ConfigKey::service_dependencies;
-        } else if (key == "restart_on_failure") {
-            if (!readRestart(v, entries, error)) return false;
-            continue;
-        } else {
-            error = where(v) + "unknown key '" + key + "' in [service]" + detail::didYouMean(key, serviceKeys);
-            return false;
-        }
-        if (!entries.add(id, label, std::move(text), &v, error)) return false;
-    }
+bool readDisplayName(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    if (!stringOf(v, r.what, text, error)) return false;
+    if (text.size() <= kServiceNameChars) return true;
+    error = where(v) + r.what + " is longer than 256 characters";
+    return false;
+}
+
+bool readStopMethod(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    return stringOf(v, r.what, text, error) && checkStopMethod(v, text, error);
+}
+
+bool readStopTimeout(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    int64_t seconds = 0;
+    if (!integerIn(v, r.what + " (seconds)", r.row.min, r.row.max, seconds, error)) return false;
+    text = std::to_string(seconds);
     return true;
+}
+
+bool readDependencies(const toml::node& v, Reading& r, std::string& text, std::string& error) {
+    std::vector<std::string> names;
+    if (!stringArray(v, r.what, names, error)) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string name;
+        if (!serviceName(*v.as_array()->get(i), "each item of " + r.what, name, error)) return false;
+        text += (i ? std::string(1, kDependencySeparator) : "") + name;
+    }
+    r.store = !text.empty();
+    return true;
+}
+
+std::string dumpDependencies(const KeyRow&, const std::string& value) {
+    std::vector<std::string> shown;
+    size_t start = 0;
+    while (start <= value.size()) {
+        const size_t slash = value.find(kDependencySeparator, start);
+        const std::string name = value.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (name.empty() || !isUtf8(name)) return "";
+        shown.push_back(tomlString(name));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return tomlArray(shown);
+}
+
+// restart_on_failure = { ... } when its keys read back exactly; empty otherwise.
+std::string restartTable(const LauncherConfig& c, std::map<int, int>& count, std::map<int, bool>& shown) {
+    const std::pair<const char*, int> fields[] = {{"delay", ConfigKey::service_restart_delay},
+                                                  {"count", ConfigKey::service_restart_count},
+                                                  {"reset", ConfigKey::service_restart_reset}};
+    std::string inner;
+    for (const auto& [name, id] : fields) {
+        const std::string* value = c.get(id);
+        if (!value) continue;
+        int64_t number;
+        if (count[id] != 1 || !parseCanonicalInteger(*value, number) || number < 0) return "";
+        inner += std::string(inner.empty() ? "" : ", ") + name + " = " + *value;
+    }
+    if (inner.empty() || !c.get(ConfigKey::service_restart_count)) return "";
+    // Written only when the table reads it back to the same entries.
+    toml::parse_result parsed = toml::parse("value = { " + inner + " }");
+    const KeyRow* row = rowByName("service", "restart_on_failure");
+    if (!parsed || !row) return "";
+    Collector entries("configuration key");
+    StructuredExtras extras;
+    const std::string noFolder;
+    Reading r{*row, quoted("service", "restart_on_failure"), "", entries, extras, noFolder};
+    std::string none, error;
+    if (!readRestart(*parsed.table().get("value"), r, none, error)) return "";
+    for (const auto& field : fields) {
+        const std::string* back = entries.value(field.second);
+        if ((back == nullptr) != (c.get(field.second) == nullptr) || (back && *back != *c.get(field.second)))
+            return "";
+    }
+    for (const auto& field : fields)
+        if (c.get(field.second)) shown[field.second] = true;
+    return "restart_on_failure = { " + inner + " }\n";
 }
 
 // A [service] table belongs to kind = "service", and a service never

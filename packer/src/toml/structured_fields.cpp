@@ -35,16 +35,6 @@ bool boolOf(const toml::node& v, const std::string& what, bool& out, std::string
     return false;
 }
 
-// A switch of a structured table, written as the block's "1" or "0".
-bool readSwitch(const BoolKey& key, const toml::node& v, const std::string& what, std::string& text, int& id,
-                std::string& error) {
-    bool on;
-    if (!boolOf(v, what, on, error)) return false;
-    text = on ? "1" : "0";
-    id = key.id;
-    return true;
-}
-
 bool integerOf(const toml::node& v, const std::string& what, int64_t min, int64_t max, std::string& out,
                std::string& error) {
     auto i = v.as_integer();

@@ -1,13 +1,9 @@
 // A configuration file's tables, each to its reader, into a LauncherConfig. toml++ runs
 // without exceptions (TOML_EXCEPTIONS=0), so parse errors come back as values.
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"
@@ -26,20 +22,82 @@ bool checkRange(const Collector& entries, std::string& error) {
     return false;
 }
 
+namespace {
+
+// [[version_options]]: key 10200 counts them, each gives a prefix and its options.
+bool readVersionOptions(const toml::node& v, Collector& entries, std::string& error) {
+    const toml::array* array = tableArray(v, "version_options", error);
+    if (!array) return false;
+    const std::string label = "'version_options'";
+    if (!entries.add(ConfigKey::version_option_count, label, std::to_string(array->size()), &v, error))
+        return false;
+    int i = 0;
+    for (const toml::node& element : *array) {
+        std::string prefix, options;
+        if (!stringFields(element, "version_options", {{"prefix", &prefix}, {"options", &options}}, error))
+            return false;
+        if (!entries.add(ConfigKey::version_option_prefix_base + 2 * i, label, std::move(prefix), &element, error) ||
+            !entries.add(ConfigKey::version_option_line_base + 2 * i, label, std::move(options), &element, error))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// A key above every header: the usual slip is a forgotten [application].
+std::string keyBeforeHeader(const std::string& key, const toml::node& v) {
+    const char* header = rowByName("application", key) ? "[application]"
+                         : rowByName("java", key)      ? "[java]"
+                         : rowByName("service", key)   ? "[service]"
+                                                       : nullptr;
+    return where(v) + "key '" + key + "' stands before any section header" +
+           (header ? std::string(": put it below ") + header
+                   : std::string(": keys belong below a header such as [application] or [java]"));
+}
+
+std::string parseError(const toml::parse_error& e) {
+    std::string error = "line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    // A Windows path in a basic string: "C:\temp" is an unknown escape,
+    // "C:\Users" an unfinished \U escape.
+    if (error.find("escape sequence") != std::string::npos || error.find("unicode scalar") != std::string::npos)
+        error += ": in a basic string \"...\" a backslash starts an escape; write a Windows "
+                 "path as a literal string 'C:\\dir' or double each backslash \"C:\\\\dir\"";
+    return error;
+}
+
+// The embedded jars join the [[include]] files, and keys 2002 and 2003 list them all.
+bool addIncludedFiles(StructuredExtras& extras, Collector& entries, LauncherConfig& config, std::string& error) {
+    for (IncludedFile& file : extras.embedded) {
+        for (const auto& f : config.includedFiles) {
+            if (f.name == file.name) {
+                error = "included file name '" + file.name + "' is used twice (embedded_jars, "
+                        "runtime_jar or [[include]])";
+                return false;
+            }
+        }
+        config.includedFiles.push_back(std::move(file));
+    }
+    if (config.includedFiles.empty()) return true;
+    const std::string names = detail::joinIncludedNames(config.includedFiles);
+    if (!entries.add(ConfigKey::included_file_count, "'include'", std::to_string(config.includedFiles.size()),
+                     nullptr, error) ||
+        !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
+        return false;
+    // The cache folder of this content, unless the configuration names one.
+    const std::string* extraction = entries.value(ConfigKey::extraction);
+    return !extraction || *extraction != "1" || entries.value(ConfigKey::included_files_hash) ||
+           entries.add(ConfigKey::included_files_hash, "'extraction'", includedFilesHash(config.includedFiles),
+                       nullptr, error);
+}
+
+}  // namespace
+
 bool fromToml(const std::string& text, const std::string& baseDir, const TomlOptions& options,
               LauncherConfig& out, std::string& error) {
     if (!checkEncoding(text, error)) return false;
     toml::parse_result parsed = toml::parse(std::string_view(text));
     if (!parsed) {
-        const auto& e = parsed.error();
-        error = "line " + std::to_string(e.source().begin.line) + ": " +
-                std::string(e.description());
-        // A Windows path in a basic string: "C:\temp" is an unknown escape,
-        // "C:\Users" an unfinished \U escape.
-        if (error.find("escape sequence") != std::string::npos ||
-            error.find("unicode scalar") != std::string::npos)
-            error += ": in a basic string \"...\" a backslash starts an escape; write a Windows "
-                     "path as a literal string 'C:\\dir' or double each backslash \"C:\\\\dir\"";
+        error = parseError(parsed.error());
         return false;
     }
     const toml::table& root = parsed.table();
@@ -50,34 +108,12 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     bool defaults = true;
     for (auto&& [k, v] : root) {
         const std::string section(k.str());
-        if (section == "application") {
-            if (!readApplicationTable(v, baseDir, entries, extras, error)) return false;
-        } else if (section == "java") {
-            if (!readJavaTable(v, entries, error)) return false;
-        } else if (section == "service") {
-            if (!readServiceTable(v, entries, extras, error)) return false;
+        if (section == "application" || section == "java" || section == "service") {
+            if (!readKeyTable(section, v, baseDir, entries, extras, error)) return false;
         } else if (section == "config") {
             if (!readConfigTable(v, entries, error)) return false;
         } else if (section == "version_options") {
-            const toml::array* array = tableArray(v, "version_options", error);
-            if (!array) return false;
-            const std::string label = "'version_options'";
-            if (!entries.add(ConfigKey::version_option_count, label, std::to_string(array->size()),
-                             &v, error))
-                return false;
-            int i = 0;
-            for (const toml::node& element : *array) {
-                std::string prefix, options;
-                if (!stringFields(element, "version_options",
-                                  {{"prefix", &prefix}, {"options", &options}}, error))
-                    return false;
-                if (!entries.add(ConfigKey::version_option_prefix_base + 2 * i, label,
-                                 std::move(prefix), &element, error) ||
-                    !entries.add(ConfigKey::version_option_line_base + 2 * i, label,
-                                 std::move(options), &element, error))
-                    return false;
-                ++i;
-            }
+            if (!readVersionOptions(v, entries, error)) return false;
         } else if (section == "messages") {
             if (!readMessageTable(v, "messages", true, config.messages, &defaults, error))
                 return false;
@@ -88,17 +124,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
         } else if (section == "resources") {
             if (!readResourcesTable(v, baseDir, config.resources, error)) return false;
         } else if (!v.is_table() && !v.is_array_of_tables()) {
-            // A key above every header: the usual slip is a forgotten [application].
-            const auto in = [&](const std::vector<std::string>& names) {
-                return std::find(names.begin(), names.end(), section) != names.end();
-            };
-            const char* header = in(applicationKeys) ? "[application]"
-                                 : in(javaKeys)      ? "[java]"
-                                 : in(serviceKeys)   ? "[service]"
-                                                     : nullptr;
-            error = where(v) + "key '" + section + "' stands before any section header" +
-                    (header ? std::string(": put it below ") + header
-                            : std::string(": keys belong below a header such as [application] or [java]"));
+            error = keyBeforeHeader(section, v);
             return false;
         } else {
             error = where(v) + "unknown section '" + section +
@@ -126,29 +152,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     if (runtimeAlone && !entries.value(ConfigKey::extraction) &&
         !entries.add(ConfigKey::extraction, "'runtime_jar'", std::to_string(Extraction::cache), nullptr, error))
         return false;
-    for (IncludedFile& file : extras.embedded) {
-        for (const auto& f : config.includedFiles) {
-            if (f.name == file.name) {
-                error = "included file name '" + file.name + "' is used twice (embedded_jars, "
-                        "runtime_jar or [[include]])";
-                return false;
-            }
-        }
-        config.includedFiles.push_back(std::move(file));
-    }
-    if (!config.includedFiles.empty()) {
-        const std::string names = detail::joinIncludedNames(config.includedFiles);
-        if (!entries.add(ConfigKey::included_file_count, "'include'",
-                         std::to_string(config.includedFiles.size()), nullptr, error) ||
-            !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
-            return false;
-        // The cache folder of this content, unless the configuration names one.
-        const std::string* extraction = entries.value(ConfigKey::extraction);
-        if (extraction && *extraction == "1" && !entries.value(ConfigKey::included_files_hash) &&
-            !entries.add(ConfigKey::included_files_hash, "'extraction'", includedFilesHash(config.includedFiles),
-                         nullptr, error))
-            return false;
-    }
+    if (!addIncludedFiles(extras, entries, config, error)) return false;
     if (options.build && !completeForBuild(root, options, entries, extras, config, error)) return false;
     config.entries = entries.sorted();
     if (defaults) config.addDefaultMessages();

@@ -116,23 +116,78 @@ struct StructuredExtras {
     size_t serviceLine = 0;              // its line
 };
 
-extern const std::vector<std::string> applicationKeys;
-extern const std::vector<std::string> javaKeys;
-extern const std::vector<std::string> serviceKeys;
 extern const std::vector<std::string> sectionNames;
 
-struct BoolKey {
-    const char* name;
-    int id;
+// ---- The key table (key_table.cpp): every key of [application], [java] and
+// [service], and every [config] key whose value the packer checks. ----
+
+struct KeyRow;
+
+// What a reader of one structured key works with.
+struct Reading {
+    const KeyRow& row;
+    std::string what;   // "'key' in [table]", for messages
+    std::string label;  // the same, for "set twice"
+    Collector& entries;
+    StructuredExtras& extras;
+    const std::string& baseDir;
+    bool store = true;  // false: the key adds no entry of its own (an empty list)
 };
 
-template <size_t N>
-const BoolKey* findSwitch(const BoolKey (&switches)[N], const std::string& key) {
-    for (const BoolKey& b : switches) {
-        if (key == b.name) return &b;
-    }
-    return nullptr;
-}
+// Reads one structured value into the block entry's text.
+using ReadFn = bool (*)(const toml::node& v, Reading& r, std::string& text, std::string& error);
+// Checks a block entry's text, whichever table gave it.
+using CheckFn = bool (*)(const KeyRow& row, const std::string& value, std::string& error);
+// The structured TOML value of a block entry's text, or "" where it cannot be written.
+using DumpFn = std::string (*)(const KeyRow& row, const std::string& value);
+
+// One word of an enumeration and the block text it stands for.
+struct Word {
+    const char* word;
+    const char* value;
+};
+
+struct KeyRow {
+    const char* table;   // "application", "java", "service"; nullptr: a [config] key only
+    const char* name;    // its name in that table
+    int id;              // its block entry; 0 when the value goes elsewhere (embedded_jars, ...)
+    ReadFn read;         // how the structured table reads it
+    CheckFn check;       // how its value is checked in any table (nullptr: as its type only)
+    DumpFn dump;         // how dump writes it (nullptr: flat in [config])
+    const char* schema;  // its schema entry: type ("string", "boolean", "integer", "array",
+                         // "object", "enum", or "a|b" for either)
+    int64_t min = 0;     // integers: the range
+    int64_t max = 0;
+    std::vector<Word> words = {};  // enumerations: the words, in the order messages name them
+    const char* meaning = "";      // what the words mean, for the message of a word outside them
+    const char* defaultValue = nullptr;  // the schema's default, as JSON (nullptr: none)
+    const char* rangeLabel = "";   // integers: the value's name in the message of [config]'s check
+};
+
+const std::vector<KeyRow>& keyTable();
+const KeyRow* rowById(int id);
+const KeyRow* rowByName(const std::string& table, const std::string& name);
+std::vector<std::string> keyNames(const std::string& table);
+bool readKeyTable(const std::string& table, const toml::node& node, const std::string& baseDir, Collector& entries,
+                  StructuredExtras& extras, std::string& error);
+// The structured TOML value of one entry, or "" when reading it back would not give the same text.
+std::string structuredValue(const KeyRow& row, const std::string& value);
+
+// The shared forms of reading, checking and writing.
+bool readText(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readPath(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readSwitch(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readInteger(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readWord(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool checkRangeText(const KeyRow& row, const std::string& value, std::string& error);
+bool checkPath(const KeyRow& row, const std::string& value, std::string& error);
+std::string dumpText(const KeyRow& row, const std::string& value);
+std::string dumpPath(const KeyRow& row, const std::string& value);
+std::string dumpSwitch(const KeyRow& row, const std::string& value);
+std::string dumpInteger(const KeyRow& row, const std::string& value);
+std::string dumpWord(const KeyRow& row, const std::string& value);
+// A path the structured tables can carry: not empty, no ';', no control character.
+bool dumpablePath(const std::string& p);
 
 // toml_nodes.cpp
 const KeyInfo* keyByName(const std::string& name);
@@ -171,8 +226,6 @@ bool readResourcesTable(const toml::node& node, const std::string& baseDir, Reso
 std::string quoted(const std::string& table, const std::string& key);
 bool stringOf(const toml::node& v, const std::string& what, std::string& out, std::string& error);
 bool boolOf(const toml::node& v, const std::string& what, bool& out, std::string& error);
-bool readSwitch(const BoolKey& key, const toml::node& v, const std::string& what, std::string& text, int& id,
-                std::string& error);
 bool pathOf(const toml::node& v, const std::string& what, std::string& out, std::string& error);
 // An integer within [min, max], as its decimal text.
 bool integerOf(const toml::node& v, const std::string& what, int64_t min, int64_t max, std::string& out,
@@ -182,17 +235,48 @@ bool stringArray(const toml::node& v, const std::string& what, std::vector<std::
 bool tableEntry(const toml::node& item, const std::string& what,
                 const std::vector<std::string>& kinds, std::string& kind, std::string& value,
                 bool* optional, std::string& error);
-// application_table.cpp
-bool readClassPath(const toml::node& v, std::string& out, std::string& error);
-bool readEmbeddedJars(const toml::node& v, const std::string& baseDir,
-                      std::vector<IncludedFile>& out, std::string& error);
-bool readApplicationTable(const toml::node& node, const std::string& baseDir, Collector& entries,
-                          StructuredExtras& extras, std::string& error);
-// java_table.cpp
-bool readSearch(const toml::node& v, std::string& out, std::string& error);
-bool readJavaTable(const toml::node& node, Collector& entries, std::string& error);
-// service_table.cpp
-bool readServiceTable(const toml::node& node, Collector& entries, StructuredExtras& extras, std::string& error);
+// application_table.cpp: the keys of [application] with a form of their own
+bool readClassPath(const toml::node& v, Reading& r, std::string& out, std::string& error);
+bool readEmbeddedJars(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readRuntimeJar(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readVersion(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readKind(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readMainClass(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readOptionLine(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readEnvironment(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readExitCodes(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readAppUserModelId(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool knownClassPath(const KeyRow& row, const std::string& value, std::string& error);
+bool knownMainClass(const KeyRow& row, const std::string& value, std::string& error);
+bool knownVmOptions(const KeyRow& row, const std::string& value, std::string& error);
+bool knownEnvironment(const KeyRow& row, const std::string& value, std::string& error);
+bool knownExitCodes(const KeyRow& row, const std::string& value, std::string& error);
+bool knownAppUserModelId(const KeyRow& row, const std::string& value, std::string& error);
+bool knownProductKind(const KeyRow& row, const std::string& value, std::string& error);
+std::string dumpClassPath(const KeyRow& row, const std::string& value);
+std::string dumpOptionLine(const KeyRow& row, const std::string& value);
+std::string dumpEnvironment(const KeyRow& row, const std::string& value);
+std::string dumpExitCodes(const KeyRow& row, const std::string& value);
+// java_table.cpp: the keys of [java] with a form of their own
+bool readJavaVersion(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readSearch(const toml::node& v, Reading& r, std::string& out, std::string& error);
+bool readDownloadUrl(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool knownJavaVersion(const KeyRow& row, const std::string& value, std::string& error);
+bool knownSearch(const KeyRow& row, const std::string& value, std::string& error);
+bool knownStartupCache(const KeyRow& row, const std::string& value, std::string& error);
+bool knownDownloadUrl(const KeyRow& row, const std::string& value, std::string& error);
+std::string dumpJavaVersion(const KeyRow& row, const std::string& value);
+std::string dumpSearch(const KeyRow& row, const std::string& value);
+// service_table.cpp: the keys of [service] with a form of their own
+bool readServiceName(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readDisplayName(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readStopMethod(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readStopTimeout(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readDependencies(const toml::node& v, Reading& r, std::string& text, std::string& error);
+bool readRestart(const toml::node& v, Reading& r, std::string& text, std::string& error);
+std::string dumpStopTimeout(const KeyRow& row, const std::string& value);
+std::string dumpDependencies(const KeyRow& row, const std::string& value);
+std::string restartTable(const LauncherConfig& c, std::map<int, int>& count, std::map<int, bool>& shown);
 bool checkService(const Collector& entries, const StructuredExtras& extras, std::string& error);
 // build_defaults.cpp
 bool nonZero(const Collector& entries, int id);
@@ -215,7 +299,6 @@ void appendMessages(std::string& out, const MessageList& messages, const Launche
 std::string tomlString(const std::string& value);
 std::string tomlArray(const std::vector<std::string>& items);
 bool isUtf8(const std::string& value);
-std::string structuredValue(int id, const std::string& value);
 std::string structuredTables(const LauncherConfig& c, std::map<int, bool>& shown);
 int versionOptionCount(const LauncherConfig& c);
 bool includeKeysMatch(const LauncherConfig& c);

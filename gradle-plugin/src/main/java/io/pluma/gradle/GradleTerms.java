@@ -42,4 +42,9 @@ final class GradleTerms implements BuildTool {
     public String packCommand() {
         return "gradle plumaExe";
     }
+
+    @Override
+    public String trueProperty(String name) {
+        return "-P" + name + "=true";
+    }
 }

@@ -48,6 +48,7 @@ public class PlumaExeTask extends DefaultTask {
             Packer.Result result = Packer.pack(r, getLogger()::info, getLogger()::warn);
             if (result.toml != null) getLogger().info("pluma: configuration " + result.toml);
             getLogger().lifecycle("pluma: packed " + result.executable);
+            if (result.signed) getLogger().lifecycle("pluma: signed " + result.executable);
         } catch (PackException e) {
             throw new GradleException(e.getMessage(), e);
         }

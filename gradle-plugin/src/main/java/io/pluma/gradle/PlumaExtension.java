@@ -1,5 +1,6 @@
 package io.pluma.gradle;
 
+import groovy.lang.MissingPropertyException;
 import io.pluma.pack.PackRequest;
 import io.pluma.pack.Parameters;
 import io.pluma.pack.SearchEntry;
@@ -28,7 +29,7 @@ public class PlumaExtension {
     static final List<String> SETTINGS = Arrays.asList("mainClass", "kind", "name", "vmOptions", "arguments",
             "workingDirectory", "vmoptionsFile", "singleInstance", "service", "minVersion", "maxVersion", "search", "jdkRequired",
             "allowPrerelease", "downloadUrl", "icon", "splash", "executionLevel", "dpiAware", "company", "description",
-            "outputDirectory", "outputName", "configFile", "embedJars", "skip", "plmpackExecutable");
+            "outputDirectory", "outputName", "configFile", "embedJars", "skip", "plmpackExecutable", "sign");
 
     private String mainClass;
     private String kind;
@@ -57,6 +58,8 @@ public class PlumaExtension {
     private boolean embedJars;
     private boolean skip;
     private File plmpackExecutable;
+    private PlumaSign sign;
+    private boolean signSkip;
 
     /** The defaults that come from the project, for the settings the build script left unset. */
     void fillDefaults(String projectName, File buildDir) {
@@ -93,6 +96,8 @@ public class PlumaExtension {
         r.configFile = configFile == null ? null : configFile.toPath();
         r.embedJars = embedJars;
         r.plmpackExecutable = plmpackExecutable == null ? null : plmpackExecutable.toPath();
+        r.sign = sign == null ? null : sign.request();
+        r.signSkip = signSkip;
     }
 
     // 'registry', [bundled: 'jre'], [folder: 'C:\\Java'], [env: 'JAVA_HOME'].
@@ -120,9 +125,13 @@ public class PlumaExtension {
         throw new GradleException(unknown(property));
     }
 
-    /** Reading a setting that does not exist. */
+    /**
+     * Reading a name the extension does not have: left to Groovy, which then
+     * asks the build script, so that {@code file('app.ico')} inside
+     * {@code pluma { }} and its blocks still reaches the project.
+     */
     public Object propertyMissing(String property) {
-        throw new GradleException(unknown(property));
+        throw new MissingPropertyException(property, PlumaExtension.class);
     }
 
     static String unknown(String property) {
@@ -196,6 +205,16 @@ public class PlumaExtension {
     public void setSkip(boolean v) { skip = v; }
     @InputFile @Optional @PathSensitive(PathSensitivity.NONE) public File getPlmpackExecutable() { return plmpackExecutable; }
     public void setPlmpackExecutable(File v) { plmpackExecutable = v; }
+
+    /** {@code sign { pkcs12 = file(…); passwordEnv = 'NAME'; timestamp 'http://…' }}: signs the executable. */
+    public void sign(Action<? super PlumaSign> action) {
+        if (sign == null) sign = new PlumaSign();
+        action.execute(sign);
+    }
+    @Nested @Optional public PlumaSign getSign() { return sign; }
+    /** {@code -Ppluma.sign.skip=true}: with sign { } and its password variable unset, build unsigned with a warning. */
+    @Input public boolean isSignSkip() { return signSkip; }
+    void setSignSkip(boolean v) { signSkip = v; }
 
     // GStrings and numbers become plain texts.
     private static List<String> strings(List<?> values) {

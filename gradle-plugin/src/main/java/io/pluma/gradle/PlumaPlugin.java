@@ -1,5 +1,6 @@
 package io.pluma.gradle;
 
+import io.pluma.pack.SignRequest;
 import org.gradle.api.Plugin;
 import org.gradle.api.Project;
 import org.gradle.api.Task;
@@ -31,6 +32,9 @@ public class PlumaPlugin implements Plugin<Project> {
         // no Project while it runs.
         project.afterEvaluate(p -> {
             settings.fillDefaults(p.getName(), p.getBuildDir());
+            Object skip = p.hasProperty(SignRequest.SKIP_PROPERTY) ? p.property(SignRequest.SKIP_PROPERTY)
+                    : System.getProperty(SignRequest.SKIP_PROPERTY);
+            settings.setSignSkip(skip != null && Boolean.parseBoolean(skip.toString()));
             task.setProjectFacts(p.getGroup().toString(), p.getName(), p.getVersion().toString(), p.getDescription());
         });
     }

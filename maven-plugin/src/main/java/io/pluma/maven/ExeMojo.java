@@ -149,6 +149,18 @@ public class ExeMojo extends AbstractMojo {
     @Parameter(property = "pluma.plmpackExecutable")
     private File plmpackExecutable;
 
+    /**
+     * Signs the executable (Authenticode, docs/signing.md):
+     * {@code <sign><pkcs12>..</pkcs12><passwordEnv>NAME</passwordEnv><timestamp>http://..</timestamp></sign>},
+     * or {@code <cert>} and {@code <key>} (PEM) instead of {@code <pkcs12>}.
+     */
+    @Parameter
+    private Sign sign;
+
+    /** With {@code <sign>}: build unsigned, with a warning, when the password variable is not set (otherwise the build fails). */
+    @Parameter(property = "pluma.sign.skip", defaultValue = "false")
+    private boolean signSkip;
+
     /** The generated TOML file and the extracted packer. */
     @Parameter(defaultValue = "${project.build.directory}/pluma", readonly = true)
     private File workDirectory;
@@ -169,6 +181,7 @@ public class ExeMojo extends AbstractMojo {
             Packer.Result result = Packer.pack(request, getLog()::info, getLog()::warn);
             if (result.toml != null) getLog().info("pluma: configuration " + result.toml);
             getLog().info("pluma: packed " + result.executable);
+            if (result.signed) getLog().info("pluma: signed " + result.executable);
             projectHelper.attachArtifact(project, "exe", result.executable.toFile());
         } catch (PackException e) {
             throw new MojoFailureException(e.getMessage(), e);
@@ -216,6 +229,8 @@ public class ExeMojo extends AbstractMojo {
         r.outputName = outputName;
         r.workDirectory = workDirectory.toPath();
         r.plmpackExecutable = path(plmpackExecutable);
+        r.sign = sign == null ? null : sign.request();
+        r.signSkip = signSkip;
         return r;
     }
 

@@ -32,4 +32,9 @@ public interface BuildTool {
 
     /** The command that builds the project's jar and packs it, "mvn package". */
     String packCommand();
+
+    /** The command line's way to set the property {@code name} to true, "-Dpluma.sign.skip=true". */
+    default String trueProperty(String name) {
+        return "-D" + name + "=true";
+    }
 }

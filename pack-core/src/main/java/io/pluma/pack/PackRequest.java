@@ -76,4 +76,10 @@ public final class PackRequest {
     public Path workDirectory;
     /** A packer built for this system, used instead of the one the plugin carries. */
     public Path plmpackExecutable;
+
+    // Signing.
+    /** How to sign the executable; null: unsigned. */
+    public SignRequest sign;
+    /** Build unsigned, with a warning, when the password variable of {@link #sign} is not set. */
+    public boolean signSkip;
 }

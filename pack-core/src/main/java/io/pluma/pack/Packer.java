@@ -37,10 +37,13 @@ public final class Packer {
     public static final class Result {
         public final Path executable;
         public final Path toml;
+        /** The packer signed the executable. */
+        public final boolean signed;
 
-        Result(Path executable, Path toml) {
+        Result(Path executable, Path toml, boolean signed) {
             this.executable = executable;
             this.toml = toml;
+            this.signed = signed;
         }
     }
 
@@ -57,6 +60,9 @@ public final class Packer {
 
     static Result pack(PackRequest request, Path packer, Consumer<String> info, Consumer<String> warning)
             throws PackException {
+        // Checked before anything is copied or written: an unset password fails at once.
+        List<String> signing = request.sign == null ? null
+                : request.sign.packerArguments(request.tool, System::getenv, request.signSkip, warning);
         if (request.jars.isEmpty() || !Files.isRegularFile(request.jars.get(0).file))
             throw new PackException("the project's jar "
                     + (request.jars.isEmpty() ? "" : request.jars.get(0).file + " ")
@@ -112,13 +118,14 @@ public final class Packer {
         }
         command.add("-o");
         command.add(exe.toString());
+        if (signing != null) command.addAll(signing);
 
         Output output = run(command, request.workDirectory);
         for (String line : output.stdout) info.accept(line);
         if (output.exitCode != 0)
             throw new PackException(refusal(output, toml, written));
         for (String line : output.stderr) warning.accept(line);
-        return new Result(exe, toml);
+        return new Result(exe, toml, signing != null);
     }
 
     private static void addVersionDefault(List<String> command, String key, String value) {
