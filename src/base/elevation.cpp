@@ -112,7 +112,7 @@ bool readTrustedVariableA(const char* name, std::string& value, bool* inexact) {
     if (userValue && (!machineHas || own != machine)) skipPerUserRuntimeSource(("the user's " + std::string(name)).c_str());
     // A %reference% would be expanded from the process, which the user can set.
     if (!machineHas || machine.find(L'%') != std::wstring::npos) return false;
-    logLine(L"elevated: the machine's %S", name);
+    logLine(L"elevated: machine %S", name);
     if (!toFileApiNarrow(machine, value)) {
         if (inexact) *inexact = true;
         value.clear();

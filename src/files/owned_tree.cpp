@@ -95,7 +95,7 @@ int emptyHeldDirectory(HANDLE directory, const std::wstring& shownPath, int leve
         BY_HANDLE_FILE_INFORMATION info;
         // In use, or no longer the entry that was listed under its name.
         if (!opened.valid() || !GetFileInformationByHandle(opened.get(), &info) || !sameObject(info, entry.id)) {
-            logError(L"%s left alone", child.c_str());
+            logError(L"%s kept", child.c_str());
             ++left;
             continue;
         }

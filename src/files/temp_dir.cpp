@@ -350,7 +350,7 @@ HANDLE openOwnedDirectory(const std::string& path) {
 
 bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath) {
     if (isPrivateToUser(directory, userSid)) return true;
-    logLine(L"%s: not private, left alone", shownPath.c_str());
+    logLine(L"%s: not private", shownPath.c_str());
     return false;
 }
 

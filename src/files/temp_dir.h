@@ -53,7 +53,7 @@ std::string joinPath(const std::string& dir, const char* name);
 // missing, a link, or in use that way already.
 HANDLE openOwnedDirectory(const std::string& path);
 // isPrivateToUser for a folder the launcher would take or remove; logs
-// "<path>: not private, left alone" when it is not.
+// "<path>: not private" when it is not.
 bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath);
 bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::string& shownPath);
 

@@ -109,7 +109,7 @@ TEST(Elevated, ASearchVariableComesFromTheMachine) {
         const std::vector<std::string> lines = dir.logLines(elevated ? 2 : 1);
         const std::string chosen = narrow(dir.file(elevated ? L"machinejava" : L"userjava"));
         const std::string other = narrow(dir.file(elevated ? L"userjava" : L"machinejava"));
-        EXPECT_EQ(find(lines, "elevated: the machine's PLUMA_TEST_SEARCH_HOME") >= 0, elevated);
+        EXPECT_EQ(find(lines, "elevated: machine PLUMA_TEST_SEARCH_HOME") >= 0, elevated);
         EXPECT_GE(findPrefix(lines, "checkJavaExe (" + chosen + "\\bin\\java.exe"), 0) << elevated << " " << r.err;
         EXPECT_LT(findPrefix(lines, "checkJavaExe (" + other + "\\bin\\java.exe"), 0) << elevated;
     }

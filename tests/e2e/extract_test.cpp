@@ -566,7 +566,7 @@ TEST(Leftovers, AFolderTheLauncherDidNotMakeIsNotSwept) {
         EXPECT_EQ(readBytes(planted + L"\\zz\\secret.txt").size(), 7u) << narrow(c.name);
         EXPECT_EQ(readBytes(planted + L"\\a00").size(), 4u) << narrow(c.name);
         EXPECT_EQ(readBytes(planted + L"\\.plmrun").size(), 16u) << narrow(c.name);
-        EXPECT_GE(find(lines, narrow(planted) + ": not private, left alone"), 0)
+        EXPECT_GE(find(lines, narrow(planted) + ": not private"), 0)
             << narrow(c.name);
         EXPECT_LT(findPrefix(lines, "ended run 4242"), 0);
     }
@@ -679,7 +679,7 @@ TEST(ExtractionCache, ARootTheLauncherDidNotMakeIsNotUsed) {
         const std::vector<std::string> lines = dir.logLines();
         // A link is not even opened as a folder of the user's.
         if (c.sddl != "link") {
-            EXPECT_GE(find(lines, narrow(root) + ": not private, left alone"), 0) << c.name;
+            EXPECT_GE(find(lines, narrow(root) + ": not private"), 0) << c.name;
         }
         EXPECT_GE(findPrefix(lines, "cache unusable"), 0) << c.name;
         EXPECT_GE(findPrefix(lines, "Temp dir3: "), 0) << c.name;
