@@ -73,7 +73,7 @@ enum class ConfigType { Int, Bool, Text };
     X(included_files_hash, 3301, Text)                            \
     /* the startup cache: 0 auto, 1 off, 2 aot */                 \
     X(startup_cache, 3310, Int)                                   \
-    /* new-user texts */                                          \
+    /* the texts' encoding: every text of the block is UTF-8 */   \
     X(utf8_texts, 3500, Bool)                                     \
     /* a Windows service: the [service] table */                  \
     X(service, 3100, Bool)                                        \
@@ -102,4 +102,4 @@ constexpr int version_option_line_base = 10202;
 namespace Extraction {
 constexpr int per_run = 0;
 constexpr int cache = 1;
-}  // namespace ConfigKey
+}  // namespace Extraction

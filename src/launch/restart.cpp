@@ -26,7 +26,7 @@ std::wstring startEnvironment;
 
 constexpr int kCountNameChars = int(sizeof kRestartCountVariable / sizeof(wchar_t)) - 1;
 
-// Up to six digits; anything else ends the number.
+// Up to seven digits (a longer value counts as 0); anything else ends the number.
 int restartCountOfThisStart() {
     wchar_t value[8] = {0};
     int count = 0;

@@ -56,10 +56,10 @@ void handleConsoleOptions(const TokenList& arguments) {
 
 int startShowCommand = SW_SHOWDEFAULT;
 
-// Steps 6 to 14, from the DLL search to the end of main: on the main thread,
-// or on a service's own thread.
+// From the DLL search to the end of main: on the main thread, or on a
+// service's own thread.
 void startApplication() {
-    // 6: DLLs loaded by name only from the system folders and the folders
+    // The DLL search: DLLs loaded by name only from the system folders and the folders
     // the launcher adds (the runtime's bin, the native library folders), in
     // every mode: the JVM loads its libraries with plain LoadLibrary, and
     // their imports must not come from the application folder or the
@@ -70,28 +70,28 @@ void startApplication() {
         LoadLibraryW(L"davhlpr.dll");
         LoadLibraryW(L"fwbase.dll");
     }
-    // 7-8: the console options; the common controls come only with the
+    // The console options; the common controls come only with the
     // first dialog (base/common_controls.h).
     handleConsoleOptions(launcherArguments);
     // The taskbar identity before any window of the application; the
     // restart before the environment changes, so that it starts from the same.
     applyAppUserModelId();
     prepareRestart();
-    // 9: one instance per executable, when so configured (may end the process).
+    // One instance per executable, when so configured (may end the process).
     if (!languageRestart) checkSingleInstance(true);
-    // 10-11: the included files, the native library directories in PATH.
+    // The included files, the native library directories in PATH.
     if (extractIncludedFiles(true) != kExtractDone) {
         fatalMessage(MessageId::internal_error, InternalError::extraction_failed);
     }
     prependNativeLibraryPath();
 
-    // 12: the JVM library; its failure message has been shown already.
+    // The JVM library; its failure message has been shown already.
     if (!LoadDLL(true, nullptr, false)) exitLauncher(kNoJvmExitCode);
 
-    // 13: the runtime's splash, now that its home is known.
+    // The runtime's splash, now that its home is known.
     if (splashConfigured()) showSplashScreen(startShowCommand);
 
-    // 14: the Java program runs on this thread until main returns.
+    // The Java program runs on this thread until main returns.
     std::wstring mainException;
     if (!launchProgram(launcherArguments, true, &mainException)) reportLaunchFailure(mainException);
 }
@@ -99,7 +99,7 @@ void startApplication() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
-    // 1-3: special purposes, told by the raw command line before any
+    // Special purposes, told by the raw command line before any
     // tokenizing (the texts still reach main as tokens). The wide text, not
     // the narrow one WinMain gets, which best-fits look-alike characters.
     const std::wstring raw = textAfterProgramName(GetCommandLineW());
@@ -110,7 +110,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     if (startsWith(raw, L"__twl_lang_restart")) languageRestart = true;
     if (startsWith(raw, L"-q_twl_internal")) disableDialogs();
 
-    // 4-5: the arguments, then the data block and what it decides first.
+    // The arguments, then the data block and what it decides first.
     tokenizeCommandLine(GetCommandLineW(), launcherArguments);
     initLauncher(launcherArguments);
 

@@ -106,13 +106,12 @@ struct Bench {
     // What `plmpack build` makes of the configuration, with the console stub.
     bool build(const std::wstring& name, const std::string& toml, const std::wstring& runtimeJar) {
         plmpack::TomlOptions options;
-        options.build = true;
         options.outputName = narrow(name);
         options.runtimeJar = narrow(runtimeJar);
         plmpack::LauncherConfig config;
         std::vector<uint8_t> image;
         std::string packError;
-        if (!plmpack::configFromToml(toml, narrow(work), options, config, packError) ||
+        if (!plmpack::configForBuild(toml, narrow(work), options, config, packError) ||
             !plmpack::buildExecutable(readBytes(consoleStubPath()), config, image, packError) ||
             !plmpack::writeFile(narrow(work + name), image, packError)) {
             return fail("building " + narrow(name) + " failed: " + packError);

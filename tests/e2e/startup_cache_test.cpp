@@ -140,11 +140,10 @@ TEST(StartupCache, TheDefaultBuildKeepsTheRuntimeOnceAndALaterStartWritesNothing
         CacheApp app;
         app.dir.write(L"twlruntime.jar", std::string("PK\x03\x04 runtime", 12));
         plmpack::TomlOptions options;
-        options.build = true;
         options.outputName = narrow(app.dir.exeName);
         options.runtimeJar = narrow(app.dir.file(L"twlruntime.jar"));
         std::string error;
-        ASSERT_TRUE(plmpack::configFromToml(std::string("[application]\nname = \"Acme\"\nmain_class = \"a.B\"\n"
+        ASSERT_TRUE(plmpack::configForBuild(std::string("[application]\nname = \"Acme\"\nmain_class = \"a.B\"\n"
                                                         "kind = \"console\"\n") + c.keys,
                                             narrow(app.dir.path()), options, app.dir.config, error))
             << error;

@@ -18,12 +18,11 @@ namespace {
 // Reads the configuration as a build does, with `runtime` as the product runtime jar.
 bool configure(InstallDir& dir, const std::string& toml, const std::wstring& runtime = L"") {
     plmpack::TomlOptions options;
-    options.build = true;
     options.outputName = narrow(dir.exeName);
     if (!runtime.empty()) options.runtimeJar = narrow(dir.file(runtime));
     plmpack::LauncherConfig config;
     std::string error;
-    if (!plmpack::configFromToml(toml, narrow(dir.path()), options, config, error)) {
+    if (!plmpack::configForBuild(toml, narrow(dir.path()), options, config, error)) {
         ADD_FAILURE() << error << "\n" << toml;
         return false;
     }

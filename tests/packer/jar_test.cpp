@@ -139,13 +139,12 @@ struct JarBuild : public ::testing::Test {
     bool build(const std::string& toml, plmpack::LauncherConfig& c, std::string& error,
                std::vector<std::string> classPathJars = {}) {
         plmpack::TomlOptions options;
-        options.build = true;
         options.runtimeJar = dir.file("twlruntime.jar");
         options.outputName = "acme.exe";
         options.outputDir = dir.file("out");
         options.classPathJars = std::move(classPathJars);
         options.notes = &notes;
-        return plmpack::configFromToml(toml, dir.str(), options, c, error);
+        return plmpack::configForBuild(toml, dir.str(), options, c, error);
     }
     testsupport::TempDir dir;
     std::vector<std::string> notes;

@@ -5,15 +5,17 @@
 # names the signer, and `dump` still reads the block; every refusal leaves
 # the file byte for byte as it was and says why. The same table runs for the
 # host build and for the Windows build (under the emulator).
-# Usage: signing_test.sh 'PLMPACK' 'TEST_STUB_WRITER' SUPPORT_DIR P12_CERTIFICATES
-#   (the first two may start with an emulator). P12_CERTIFICATES: how many
-#   certificates a signature from the PKCS#12 file carries, 2 (the signer and
-#   the test CA); the emulator's PKCS#12 import keeps only the signer's, 1.
+# Usage: signing_test.sh 'PLMPACK' 'TEST_STUB_WRITER' SUPPORT_DIR host|windows
+#   (the first two may start with an emulator). The Windows packer signs with
+#   RSA keys only, and under the emulator its PKCS#12 import keeps the
+#   signer's certificate but not the rest of the chain.
 set -u
 plmpack=$1
 stub_writer=$2
 support=$3
-p12_certificates=$4
+packer_kind=$4
+p12_certificates=2
+[ "$packer_kind" = windows ] && p12_certificates=1
 work=$(mktemp -d)
 servers=""
 cleanup() {
@@ -26,7 +28,7 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 sh "$support/make_test_pki.sh" pki || exit 1
-cp pki/cs.p12 pki/cs-legacy.p12 pki/cs.crt pki/cs.key pki/expired.p12 pki/server.p12 pki/ca.crt .
+cp pki/ec.crt pki/ec.key pki/cs.p12 pki/cs-legacy.p12 pki/cs.crt pki/cs.key pki/expired.p12 pki/server.p12 pki/ca.crt .
 cat cs.crt ca.crt >cs-chain.crt
 # A password file with a line end, as editors write it.
 printf '%s\n' "$(cat pki/cs.pass)" >cs.pass
@@ -103,6 +105,7 @@ PKCS#12, password file, no time stamp|--pkcs12 cs.p12 --password-file cs.pass|no
 PKCS#12 with the older encryption|--pkcs12 cs-legacy.p12 --password-env SIGN_PASSWORD|no|$p12_certificates
 PEM certificate and key|--cert cs.crt --key cs.key --timestamp $tsa|yes|1
 PEM certificate with its chain|--cert cs-chain.crt --key cs.key|no|2
+$([ "$packer_kind" = host ] && echo "an EC key|--cert ec.crt --key ec.key --timestamp $tsa|yes|1")
 the first server unreachable, the second answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $unreachable --timestamp $tsa|yes|$p12_certificates
 a server that fails once, then answers|--pkcs12 cs.p12 --password-env SIGN_PASSWORD --timestamp $flaky|yes|$p12_certificates
 TABLE
@@ -152,6 +155,7 @@ not a packed executable|plain.exe|--pkcs12 cs.p12 --password-env SIGN_PASSWORD|1
 already signed|already.exe|--pkcs12 cs.p12 --password-env SIGN_PASSWORD|1|already.exe: the file is already signed: give --replace to sign it again
 no key given|app.exe|--timestamp $tsa|1|give either --pkcs12 FILE or --cert FILE with --key FILE
 a certificate without its key|app.exe|--cert cs.crt|1|--cert needs --key
+$([ "$packer_kind" = windows ] && echo "an EC key with the Windows packer|app.exe|--cert ec.crt --key ec.key|1|the key 'ec.key' is no RSA key: the Windows packer signs with RSA keys")
 a password on the command line|app.exe|--pkcs12 cs.p12 --password secret|109|The following arguments were not expected: secret --password
 TABLE
 

@@ -20,10 +20,10 @@ namespace {
 bool read(const std::string& toml, LauncherConfig& c, std::string& error, bool build = false,
           const std::string& runtimeJar = "", const std::string& baseDir = "") {
     plmpack::TomlOptions options;
-    options.build = build;
     options.runtimeJar = runtimeJar;
     options.outputName = "acme.exe";
-    return plmpack::configFromToml(toml, baseDir, options, c, error);
+    return build ? plmpack::configForBuild(toml, baseDir, options, c, error)
+                 : plmpack::configFromToml(toml, baseDir, options, c, error);
 }
 
 LauncherConfig parse(const std::string& toml) {

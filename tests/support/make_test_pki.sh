@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes a throwaway PKI for the signing tests in folder DIR: a test CA
 # (ca.crt), a code-signing certificate with its chain in cs.p12 (password in
-# cs.pass), in cs-legacy.p12 (older encryption) and as PEM (cs.crt, cs.key), certificates that must be refused
+# cs.pass), in cs-legacy.p12 (older encryption) and as PEM (cs.crt, cs.key),
+# one with an EC key (ec.crt, ec.key), certificates that must be refused
 # (expired.p12, server.p12: expired, and for TLS servers only), and a
 # time-stamping certificate with the configuration of `openssl ts -reply`
 # (tsa.cnf). Nothing of it outlives the test that made it.
@@ -31,6 +32,10 @@ keyUsage=critical,digitalSignature
 extendedKeyUsage=codeSigning" -days 2
 # The same key and chain encrypted the way older tools export them (RC2, DES).
 quiet openssl pkcs12 -export -legacy -inkey cs.key -in cs.crt -certfile ca.crt -out cs-legacy.p12 -passout "file:cs.pass"
+quiet openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.csr \
+    -subj "/O=Pluma Test Signers/CN=pluma test code signing"
+printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=codeSigning\n' >ec.ext
+quiet openssl x509 -req -in ec.csr -CA ca.crt -CAkey ca.key -CAcreateserial -extfile ec.ext -out ec.crt -days 2
 issue server "/CN=pluma test TLS server" \
     "basicConstraints=CA:FALSE
 extendedKeyUsage=serverAuth" -days 2

@@ -10,8 +10,17 @@
 #include <vector>
 
 #include "plmpack/block.h"
+#include "plmpack/toml.h"
 
 namespace plmpack {
+
+// Reads a configuration file as `plmpack build` does: refuses what cannot
+// make a working launcher (an empty file, no main class, no class path,
+// switches without what they need) and fills in the defaults: a GUI
+// application, the default search, the name, the splash switches, the
+// product runtime jar, the version block, the cache's content hash.
+bool configForBuild(const std::string& tomlText, const std::string& baseDir, const TomlOptions& options,
+                    LauncherConfig& out, std::string& error);
 
 // The whole `plmpack build`: reads TOML and stub, writes the executable.
 // On failure nothing is written.

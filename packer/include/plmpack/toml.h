@@ -14,13 +14,9 @@ namespace plmpack {
 
 // ---- TOML ----
 
-// What `plmpack build` adds to reading a configuration file.
+// What reading a configuration file needs to know beyond its text; all but
+// `warnings` serve a build only (configForBuild, plmpack/build.h).
 struct TomlOptions {
-    // Refuse what cannot make a working launcher (an empty file, no main
-    // class, no class path, switches without what they need) and fill in
-    // the defaults: a GUI application, the default search, the name, the
-    // splash switches, the product runtime jar, the version block.
-    bool build = false;
     // The product runtime jar that [application] includes unless
     // `runtime_jar` says otherwise; empty: none is known.
     std::string runtimeJar;

@@ -451,6 +451,8 @@ bool decodeExitCodes(const std::string& text, std::vector<uint32_t>& codes, std:
     return true;
 }
 
+bool switchOn(const std::string* value) { return value && std::strtol(value->c_str(), nullptr, 10) != 0; }
+
 bool checkIntegerText(const std::string& what, const std::string& text, int64_t min, int64_t max,
                       std::string& error) {
     int64_t value = 0;

@@ -92,6 +92,9 @@ bool decodeEnvironment(const std::string& text, std::vector<std::pair<std::strin
 std::string encodeExitCodes(const std::vector<uint32_t>& codes);
 bool decodeExitCodes(const std::string& text, std::vector<uint32_t>& codes, std::string& error);
 // An integer value's text within [min, max] (the launcher reads such keys as ints).
+// A switch's value as the launcher reads it: a decimal number other than 0.
+bool switchOn(const std::string* value);
+
 bool checkIntegerText(const std::string& what, const std::string& text, int64_t min, int64_t max,
                       std::string& error);
 // The taskbar identity: 1 to 128 characters without blanks or control

@@ -19,6 +19,7 @@
 #include "block/included_names.h"
 #include "block/structured_values.h"
 #include "format/config_keys.h"
+#include "image/pe_image.h"
 #include "image/version_defaults.h"
 #include "io/files.h"
 #include "plmpack/build.h"
@@ -30,10 +31,7 @@ namespace plmpack {
 
 namespace {
 
-bool nonZero(const LauncherConfig& config, int key) {
-    const std::string* value = config.get(key);
-    return value && std::strtol(value->c_str(), nullptr, 10) != 0;
-}
+bool nonZero(const LauncherConfig& config, int key) { return detail::switchOn(config.get(key)); }
 
 // The launcher shows a splash only with both keys set, and then reads its
 // image from the resources; without one the user would see nothing.
@@ -50,20 +48,6 @@ bool checkSplashResource(const LauncherConfig& config, const std::vector<uint8_t
     error = "'splash' and 'splash_native' are set, but there is no splash image: add "
             "splash = \"IMAGE\" to [resources]";
     return false;
-}
-
-// The subsystem field of the stub's optional header (2 GUI, 3 console), or 0.
-uint16_t stubSubsystem(const std::vector<uint8_t>& stub) {
-    auto read = [&](size_t at, size_t size) -> uint32_t {
-        if (at > stub.size() || stub.size() - at < size) return 0;
-        uint32_t v = 0;
-        for (size_t i = 0; i < size; ++i) v |= uint32_t(stub[at + i]) << (8 * i);
-        return v;
-    };
-    if (read(0, 2) != 0x5A4D) return 0;
-    const uint32_t pe = read(60, 4);
-    if (read(pe, 4) != 0x4550 || read(size_t(pe) + 20, 2) < 70) return 0;
-    return static_cast<uint16_t>(read(size_t(pe) + 24 + 68, 2));
 }
 
 bool showsDialogs(const LauncherConfig& config) {
@@ -168,7 +152,6 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
         if (!readFile(tomlPath, text, error)) return false;
     const std::string baseDir = fs::u8path(tomlPath).parent_path().u8string();
     TomlOptions toml;
-    toml.build = true;
     toml.outputName = fs::u8path(outPath).filename().u8string();
     toml.outputDir = fs::u8path(outPath).parent_path().u8string();
     toml.notes = options.notes;
@@ -178,7 +161,7 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
     if (!versionDefaults(options.versionDefaults, toml.versionDefaults, error)) return false;
     toml.warnings = options.warnings;
     if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);
-    if (!configFromToml(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {
+    if (!configForBuild(std::string(text.begin(), text.end()), baseDir, toml, config, error)) {
         error = tomlPath + ": " + error;
         return false;
     }
@@ -214,7 +197,7 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
         }
     }
     // A GUI program has no console: with dialogs off its errors would reach no one.
-    if (stubSubsystem(stub) == 2 && !showsDialogs(config)) {
+    if (detail::imageSubsystem(stub) == 2 && !showsDialogs(config)) {
         error = tomlPath + ": the stub '" + stubPath + "' is a GUI program, but this configuration "
                 "sends errors to standard error, which a GUI program does not have: use kind = "
                 "\"console\" with the console stub " + consoleStubName + ", or kind = \"gui\" "

@@ -49,6 +49,21 @@ uint32_t PeImage::blockOffset() const {
     return last.rawPointer + last.rawSize;
 }
 
+uint16_t imageSubsystem(const std::vector<uint8_t>& file) {
+    constexpr size_t optionalHeaderSizeField = 20;  // from the PE signature
+    constexpr size_t optionalHeaderStart = 24;
+    constexpr size_t subsystemField = 68;  // from the optional header's start
+    if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z' ||
+        !fitsIn(file.size(), LauncherData::peHeaderOffsetField, 4))
+        return 0;
+    const size_t pe = get32(file.data() + LauncherData::peHeaderOffsetField);
+    if (!fitsIn(file.size(), pe, optionalHeaderStart + subsystemField + 2) ||
+        std::memcmp(file.data() + pe, "PE\0\0", 4) != 0 ||
+        get16(file.data() + pe + optionalHeaderSizeField) < subsystemField + 2)
+        return 0;
+    return get16(file.data() + pe + optionalHeaderStart + subsystemField);
+}
+
 bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error) {
     const uint64_t size = file.size();
     if (size < 64 || file[0] != 'M' || file[1] != 'Z') {

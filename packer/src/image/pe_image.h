@@ -58,6 +58,11 @@ bool parsePe(const std::vector<uint8_t>& file, PeImage& out, std::string& error)
 // overlapping another, in the file or in memory. Checked whenever a stub is parsed to be rewritten.
 bool checkWritableLayout(const PeImage& pe, std::string& error);
 
+// The subsystem field of an image's optional header (2 GUI, 3 console), or 0
+// when the file has no PE headers that reach it. Reads only the fields on the
+// way there, so that any stub can be told apart before it is parsed.
+uint16_t imageSubsystem(const std::vector<uint8_t>& file);
+
 // The image checksum over the whole file, with the checksum field counted as 0.
 uint32_t peChecksum(const std::vector<uint8_t>& file, size_t checksumOffset);
 

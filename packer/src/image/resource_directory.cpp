@@ -346,98 +346,76 @@ bool readResources(const std::vector<uint8_t>& exe, std::vector<Resource>& out, 
     return true;
 }
 
-bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource>& resources,
-                    std::vector<uint8_t>& out, std::string& error) {
-    PeImage pe;
-    if (!detail::parsePe(stub, pe, error) || !detail::checkWritableLayout(pe, error)) return false;
-    uint32_t oldRva = 0, oldSize = 0;
-    pe.dataDirectory(stub, detail::resourceDirectory, oldRva, oldSize);
-    if (pe.dataDirectoryCount <= detail::resourceDirectory) {
-        error = "executable has no resource directory entry in its headers";
-        return false;
-    }
+namespace {
+
+// Where the image's sections end, in memory and in the file, and which one holds the old resources.
+struct SectionExtent {
     int old = -1;
-    uint64_t virtualEnd = pe.sizeOfHeaders, rawEnd = pe.sizeOfHeaders;
+    uint64_t virtualEnd = 0;
+    uint64_t rawEnd = 0;
+};
+
+SectionExtent sectionExtent(const PeImage& pe, uint32_t oldRva) {
+    SectionExtent e;
+    e.virtualEnd = e.rawEnd = pe.sizeOfHeaders;
     for (size_t i = 0; i < pe.sections.size(); ++i) {
         const SectionHeader& s = pe.sections[i];
         const uint32_t extent = std::max(s.virtualSize, s.rawSize);
         if (oldRva && oldRva >= s.virtualAddress && oldRva < uint64_t(s.virtualAddress) + extent)
-            old = static_cast<int>(i);
-        virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t(s.virtualAddress) + extent);
-        if (s.rawSize) rawEnd = std::max<uint64_t>(rawEnd, uint64_t(s.rawPointer) + s.rawSize);
+            e.old = static_cast<int>(i);
+        e.virtualEnd = std::max<uint64_t>(e.virtualEnd, uint64_t(s.virtualAddress) + extent);
+        if (s.rawSize) e.rawEnd = std::max<uint64_t>(e.rawEnd, uint64_t(s.rawPointer) + s.rawSize);
     }
-    // Every section's raw data stays; what followed it (an old block) goes.
-    if (rawEnd > stub.size() + detail::maxImagePadding) {
-        error = "stub image claims to end at offset " + std::to_string(rawEnd) + ", far past its size " +
-                std::to_string(stub.size());
+    return e;
+}
+
+// A new resource section after the last one: its header goes into the free
+// room after the section table, its data at the end of the image.
+bool appendSection(const PeImage& pe, const SectionExtent& extent, std::vector<uint8_t>& image,
+                   SectionHeader& target, size_t& entry, std::string& error) {
+    entry = pe.sections.back().headerOffset + 40;
+    uint64_t firstRaw = pe.sizeOfHeaders;
+    for (const auto& s : pe.sections)
+        if (s.rawSize) firstRaw = std::min<uint64_t>(firstRaw, s.rawPointer);
+    bool free = entry + 40 <= firstRaw;
+    for (size_t i = entry; free && i < entry + 40; ++i) free = image[i] == 0;
+    if (!free) {
+        error = "no room in the headers for another section (needed for the resources)";
         return false;
     }
-    std::vector<uint8_t> image(stub.begin(), stub.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(rawEnd, stub.size())));
-    image.resize(static_cast<size_t>(rawEnd), 0);
-
-    const size_t lastIndex = pe.sections.size() - 1;
-    const SectionHeader& last = pe.sections[lastIndex];
-    // Rewritten in place only when it is a resource section of its own and
-    // nothing follows it, in memory or in the file.
-    const bool inPlace = old == static_cast<int>(lastIndex) && last.name == newSectionName &&
-                         oldRva == last.virtualAddress &&
-                         last.rawSize && uint64_t(last.rawPointer) + last.rawSize == rawEnd &&
-                         uint64_t(last.virtualAddress) + std::max(last.virtualSize, last.rawSize) == virtualEnd;
-
-    SectionHeader target;
-    size_t entry;
-    if (inPlace) {
-        target = last;
-        entry = last.headerOffset;
-        image.resize(last.rawPointer);
-    } else {
-        entry = last.headerOffset + 40;
-        uint64_t firstRaw = pe.sizeOfHeaders;
-        for (const auto& s : pe.sections)
-            if (s.rawSize) firstRaw = std::min<uint64_t>(firstRaw, s.rawPointer);
-        bool free = entry + 40 <= firstRaw;
-        for (size_t i = entry; free && i < entry + 40; ++i) free = image[i] == 0;
-        if (!free) {
-            error = "no room in the headers for another section (needed for the resources)";
-            return false;
-        }
-        if (pe.sections.size() >= 96) {
-            error = "executable has too many sections to add one";
-            return false;
-        }
-        const uint64_t virtualAddress = alignUp(virtualEnd, pe.sectionAlignment);
-        if (virtualAddress > 0xFFFFFFFFu) {
-            error = "the stub's sections claim more than 4 GiB of address space";
-            return false;
-        }
-        target.name = newSectionName;
-        target.virtualAddress = static_cast<uint32_t>(virtualAddress);
-        target.rawPointer = static_cast<uint32_t>(alignUp(rawEnd, pe.fileAlignment));
-        target.characteristics = old >= 0 ? pe.sections[old].characteristics : resourceSectionFlags;
-        image.resize(target.rawPointer, 0);
-    }
-    const std::vector<uint8_t> data = encodeDirectory(resources, target.virtualAddress);
-    const uint64_t rawSize = alignUp(data.size(), pe.fileAlignment);
-    const uint64_t imageSize = alignUp(uint64_t(target.virtualAddress) + data.size(), pe.sectionAlignment);
-    if (uint64_t(target.rawPointer) + rawSize > 0x7FFFFFFFu || imageSize > 0xFFFFFFFFu) {
-        error = "resources make the image larger than 2 GiB";
+    if (pe.sections.size() >= 96) {
+        error = "executable has too many sections to add one";
         return false;
     }
-    image.insert(image.end(), data.begin(), data.end());
-    image.resize(target.rawPointer + static_cast<size_t>(rawSize), 0);
+    const uint64_t virtualAddress = alignUp(extent.virtualEnd, pe.sectionAlignment);
+    if (virtualAddress > 0xFFFFFFFFu) {
+        error = "the stub's sections claim more than 4 GiB of address space";
+        return false;
+    }
+    target.name = newSectionName;
+    target.virtualAddress = static_cast<uint32_t>(virtualAddress);
+    target.rawPointer = static_cast<uint32_t>(alignUp(extent.rawEnd, pe.fileAlignment));
+    target.characteristics = extent.old >= 0 ? pe.sections[extent.old].characteristics : resourceSectionFlags;
+    image.resize(target.rawPointer, 0);
+    return true;
+}
 
-    // Every header field is written through a checked setter: parsePe keeps
-    // the headers in front of the sections, and a field outside the image
-    // fails the build instead of writing past it.
+// The header fields of the rewritten image: the section's entry, the section
+// count, the size of initialised data, the image size and the resource
+// directory. Each through a checked setter: parsePe keeps the headers in
+// front of the sections, and a field outside the image fails the build
+// instead of writing past it.
+bool writeHeaders(const PeImage& pe, const SectionExtent& extent, bool inPlace, const SectionHeader& target,
+                  size_t entry, size_t dataSize, uint64_t rawSize, uint64_t imageSize, std::vector<uint8_t>& image) {
     bool inside = true;
     auto setName = [&](size_t at, const std::string& name) {
         inside = inside && detail::setBytes(image, at, 0, 8);
         for (size_t i = 0; inside && i < name.size() && i < 8; ++i) image[at + i] = uint8_t(name[i]);
     };
     if (!inPlace) {
-        if (old >= 0 && pe.sections[old].name == newSectionName) {
+        if (extent.old >= 0 && pe.sections[extent.old].name == newSectionName) {
             // Left where it is (the image's address space must stay contiguous), but no longer used.
-            setName(pe.sections[old].headerOffset, oldSectionName);
+            setName(pe.sections[extent.old].headerOffset, oldSectionName);
         }
         setName(entry, target.name);
         inside = inside && detail::set32(image, entry + 12, target.virtualAddress) &&
@@ -449,15 +427,67 @@ bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource
     const size_t initialised = pe.optionalOffset + 8;
     inside = inside && detail::fitsIn(image.size(), initialised, 4);
     const uint32_t before = inside ? get32(image.data() + initialised) : 0;
-    const uint32_t replaced = inPlace ? last.rawSize : 0;
-    inside = inside && detail::set32(image, entry + 8, static_cast<uint32_t>(data.size())) &&
-             detail::set32(image, entry + 16, static_cast<uint32_t>(rawSize)) &&
-             detail::set32(image, initialised, before - replaced + static_cast<uint32_t>(rawSize)) &&
-             detail::set32(image, pe.optionalOffset + 56, static_cast<uint32_t>(imageSize)) &&
-             detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory, target.virtualAddress) &&
-             detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory + 4,
-                           static_cast<uint32_t>(data.size()));
-    if (!inside) {
+    const uint32_t replaced = inPlace ? pe.sections.back().rawSize : 0;
+    return inside && detail::set32(image, entry + 8, static_cast<uint32_t>(dataSize)) &&
+           detail::set32(image, entry + 16, static_cast<uint32_t>(rawSize)) &&
+           detail::set32(image, initialised, before - replaced + static_cast<uint32_t>(rawSize)) &&
+           detail::set32(image, pe.optionalOffset + 56, static_cast<uint32_t>(imageSize)) &&
+           detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory, target.virtualAddress) &&
+           detail::set32(image, pe.dataDirectoryOffset + 8 * detail::resourceDirectory + 4,
+                         static_cast<uint32_t>(dataSize));
+}
+
+}  // namespace
+
+bool writeResources(const std::vector<uint8_t>& stub, const std::vector<Resource>& resources,
+                    std::vector<uint8_t>& out, std::string& error) {
+    PeImage pe;
+    if (!detail::parsePe(stub, pe, error) || !detail::checkWritableLayout(pe, error)) return false;
+    uint32_t oldRva = 0, oldSize = 0;
+    pe.dataDirectory(stub, detail::resourceDirectory, oldRva, oldSize);
+    if (pe.dataDirectoryCount <= detail::resourceDirectory) {
+        error = "executable has no resource directory entry in its headers";
+        return false;
+    }
+    const SectionExtent extent = sectionExtent(pe, oldRva);
+    // Every section's raw data stays; what followed it (an old block) goes.
+    if (extent.rawEnd > stub.size() + detail::maxImagePadding) {
+        error = "stub image claims to end at offset " + std::to_string(extent.rawEnd) + ", far past its size " +
+                std::to_string(stub.size());
+        return false;
+    }
+    std::vector<uint8_t> image(stub.begin(),
+                               stub.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(extent.rawEnd, stub.size())));
+    image.resize(static_cast<size_t>(extent.rawEnd), 0);
+
+    const size_t lastIndex = pe.sections.size() - 1;
+    const SectionHeader& last = pe.sections[lastIndex];
+    // Rewritten in place only when it is a resource section of its own and
+    // nothing follows it, in memory or in the file.
+    const bool inPlace = extent.old == static_cast<int>(lastIndex) && last.name == newSectionName &&
+                         oldRva == last.virtualAddress && last.rawSize &&
+                         uint64_t(last.rawPointer) + last.rawSize == extent.rawEnd &&
+                         uint64_t(last.virtualAddress) + std::max(last.virtualSize, last.rawSize) == extent.virtualEnd;
+
+    SectionHeader target;
+    size_t entry = 0;
+    if (inPlace) {
+        target = last;
+        entry = last.headerOffset;
+        image.resize(last.rawPointer);
+    } else if (!appendSection(pe, extent, image, target, entry, error)) {
+        return false;
+    }
+    const std::vector<uint8_t> data = encodeDirectory(resources, target.virtualAddress);
+    const uint64_t rawSize = alignUp(data.size(), pe.fileAlignment);
+    const uint64_t imageSize = alignUp(uint64_t(target.virtualAddress) + data.size(), pe.sectionAlignment);
+    if (uint64_t(target.rawPointer) + rawSize > 0x7FFFFFFFu || imageSize > 0xFFFFFFFFu) {
+        error = "resources make the image larger than 2 GiB";
+        return false;
+    }
+    image.insert(image.end(), data.begin(), data.end());
+    image.resize(target.rawPointer + static_cast<size_t>(rawSize), 0);
+    if (!writeHeaders(pe, extent, inPlace, target, entry, data.size(), rawSize, imageSize, image)) {
         error = "the stub's headers do not lie in front of its sections";
         return false;
     }

@@ -1,13 +1,6 @@
 // The configuration file's encoding, checked before parsing.
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "toml/toml_reading.h"
 

@@ -1,12 +1,6 @@
 // [[include]]: files carried after the data block.
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"

@@ -1,12 +1,7 @@
 // [messages] (and a language set's messages), and the 64-bit variants they stand for.
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"

@@ -1,12 +1,8 @@
 // [resources]: icon, splash image, manifest settings and the version block.
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"

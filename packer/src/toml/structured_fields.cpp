@@ -1,12 +1,8 @@
 // The value readers that [application] and [java] share.
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toml/toml_reading.h"

@@ -1,13 +1,10 @@
 // The key and message names, and what every table's reader asks of a TOML node.
-#include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
-#include <vector>
+#include <system_error>
+#include <utility>
 
 #include "toml/toml_reading.h"
 

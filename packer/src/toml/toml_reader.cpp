@@ -65,8 +65,13 @@ std::string parseError(const toml::parse_error& e) {
     return error;
 }
 
+}  // namespace
+
 // The embedded jars join the [[include]] files, and keys 2002 and 2003 list them all.
-bool addIncludedFiles(StructuredExtras& extras, Collector& entries, LauncherConfig& config, std::string& error) {
+bool addIncludedFiles(TomlReading& r, std::string& error) {
+    StructuredExtras& extras = r.extras;
+    Collector& entries = r.entries;
+    LauncherConfig& config = r.config;
     for (IncludedFile& file : extras.embedded) {
         for (const auto& f : config.includedFiles) {
             if (f.name == file.name) {
@@ -79,34 +84,23 @@ bool addIncludedFiles(StructuredExtras& extras, Collector& entries, LauncherConf
     }
     if (config.includedFiles.empty()) return true;
     const std::string names = detail::joinIncludedNames(config.includedFiles);
-    if (!entries.add(ConfigKey::included_file_count, "'include'", std::to_string(config.includedFiles.size()),
-                     nullptr, error) ||
-        !entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error))
-        return false;
-    // The cache folder of this content, unless the configuration names one.
-    const std::string* extraction = entries.value(ConfigKey::extraction);
-    return !extraction || *extraction != "1" || entries.value(ConfigKey::included_files_hash) ||
-           entries.add(ConfigKey::included_files_hash, "'extraction'", includedFilesHash(config.includedFiles),
-                       nullptr, error);
+    return entries.add(ConfigKey::included_file_count, "'include'", std::to_string(config.includedFiles.size()),
+                       nullptr, error) &&
+           entries.add(ConfigKey::included_file_names, "'include'", names, nullptr, error);
 }
 
-}  // namespace
-
-bool fromToml(const std::string& text, const std::string& baseDir, const TomlOptions& options,
-              LauncherConfig& out, std::string& error) {
+bool readConfiguration(const std::string& text, const std::string& baseDir, TomlReading& r, std::string& error) {
     if (!checkEncoding(text, error)) return false;
     toml::parse_result parsed = toml::parse(std::string_view(text));
     if (!parsed) {
         error = parseError(parsed.error());
         return false;
     }
-    const toml::table& root = parsed.table();
-
-    Collector entries("configuration key");
-    LauncherConfig config;
-    StructuredExtras extras;
-    bool defaults = true;
-    for (auto&& [k, v] : root) {
+    r.root = std::move(parsed.table());
+    Collector& entries = r.entries;
+    LauncherConfig& config = r.config;
+    StructuredExtras& extras = r.extras;
+    for (auto&& [k, v] : r.root) {
         const std::string section(k.str());
         if (section == "application" || section == "java" || section == "service") {
             if (!readKeyTable(section, v, baseDir, entries, extras, error)) return false;
@@ -115,7 +109,7 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
         } else if (section == "version_options") {
             if (!readVersionOptions(v, entries, error)) return false;
         } else if (section == "messages") {
-            if (!readMessageTable(v, "messages", true, config.messages, &defaults, error))
+            if (!readMessageTable(v, "messages", true, config.messages, &r.defaults, error))
                 return false;
         } else if (section == "language_set") {
             if (!readLanguageSets(v, config.languageSets, error)) return false;
@@ -142,23 +136,14 @@ bool fromToml(const std::string& text, const std::string& baseDir, const TomlOpt
     }
     mirrorShownVariants(config.messages);
     for (LanguageSet& set : config.languageSets) mirrorShownVariants(set.messages);
-    if (!checkRange(entries, error) || !checkService(entries, extras, error)) return false;
-    if (options.build && !addRuntimeJar(options, baseDir, extras, error)) return false;
-    // The product runtime alone inside: kept once in the per-user cache
-    // rather than written at every start, so that a later start writes
-    // nothing and the class path stays the same (a startup archive needs that).
-    const bool runtimeAlone = options.build && config.includedFiles.empty() && extras.embedded.size() == 1 &&
-                              extras.application && extras.runtimeJarOn.value_or(true);
-    if (runtimeAlone && !entries.value(ConfigKey::extraction) &&
-        !entries.add(ConfigKey::extraction, "'runtime_jar'", std::to_string(Extraction::cache), nullptr, error))
-        return false;
-    if (!addIncludedFiles(extras, entries, config, error)) return false;
-    if (options.build && !completeForBuild(root, options, entries, extras, config, error)) return false;
-    config.entries = entries.sorted();
-    if (defaults) config.addDefaultMessages();
-    if (options.warnings) *options.warnings = std::move(extras.warnings);
-    out = std::move(config);
-    return true;
+    return checkRange(entries, error) && checkService(entries, extras, error);
+}
+
+void finishConfiguration(TomlReading& r, const TomlOptions& options, LauncherConfig& out) {
+    r.config.entries = r.entries.sorted();
+    if (r.defaults) r.config.addDefaultMessages();
+    if (options.warnings) *options.warnings = std::move(r.extras.warnings);
+    out = std::move(r.config);
 }
 
 }  // namespace plmpack::toml_detail
@@ -175,7 +160,10 @@ bool configFromToml(const std::string& tomlText, const std::string& baseDir, Lau
 bool configFromToml(const std::string& tomlText, const std::string& baseDir, const TomlOptions& options,
                     LauncherConfig& out, std::string& error) {
     try {
-        return fromToml(tomlText, baseDir, options, out, error);
+        TomlReading r;
+        if (!readConfiguration(tomlText, baseDir, r, error) || !addIncludedFiles(r, error)) return false;
+        finishConfiguration(r, options, out);
+        return true;
     } catch (const std::exception& e) {
         error = std::string("cannot read configuration: ") + e.what();
     } catch (...) {

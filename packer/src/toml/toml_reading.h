@@ -278,20 +278,25 @@ std::string dumpStopTimeout(const KeyRow& row, const std::string& value);
 std::string dumpDependencies(const KeyRow& row, const std::string& value);
 std::string restartTable(const LauncherConfig& c, std::map<int, int>& count, std::map<int, bool>& shown);
 bool checkService(const Collector& entries, const StructuredExtras& extras, std::string& error);
-// build_defaults.cpp
-bool nonZero(const Collector& entries, int id);
-bool onClassPath(const IncludedFile& file);
-std::string fileStem(const std::string& name);
-bool addRuntimeJar(const TomlOptions& options, const std::string& baseDir, StructuredExtras& extras,
-                   std::string& error);
-bool completeForBuild(const toml::table& root, const TomlOptions& options, Collector& entries,
-                      const StructuredExtras& extras, LauncherConfig& config, std::string& error);
 // encoding_check.cpp
 bool checkEncoding(const std::string& text, std::string& error);
 // toml_reader.cpp
 bool checkRange(const Collector& entries, std::string& error);
-bool fromToml(const std::string& text, const std::string& baseDir, const TomlOptions& options,
-              LauncherConfig& out, std::string& error);
+// What reading a configuration file collects before it is a LauncherConfig;
+// a build (build/build_defaults.cpp) adds its defaults in between.
+struct TomlReading {
+    toml::table root;
+    Collector entries{"configuration key"};
+    LauncherConfig config;
+    StructuredExtras extras;
+    bool defaults = true;  // [messages] defaults
+};
+// Every table into `r`, with the checks across tables.
+bool readConfiguration(const std::string& text, const std::string& baseDir, TomlReading& r, std::string& error);
+// The embedded jars join the included files; keys 2002 and 2003 name them.
+bool addIncludedFiles(TomlReading& r, std::string& error);
+// The entries in the packer's canonical order, the default messages, the warnings.
+void finishConfiguration(TomlReading& r, const TomlOptions& options, LauncherConfig& out);
 // toml_writer.cpp
 bool appendString(std::string& out, const std::string& value);
 void appendLine(std::string& out, const std::string& key, const std::string& value);

@@ -1,23 +1,25 @@
-// What `plmpack build` adds to a configuration, and what it refuses as incomplete.
+// What `plmpack build` adds to a configuration, and what it refuses as
+// incomplete: between reading the tables and sorting the entries.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <sstream>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "block/included_names.h"
+#include "block/structured_values.h"
 #include "io/zip_entry.h"
+#include "plmpack/build.h"
 #include "toml/toml_reading.h"
 
-namespace plmpack::toml_detail {
+namespace plmpack {
 
-bool nonZero(const Collector& entries, int id) {
-    const std::string* v = entries.value(id);
-    return v && std::strtol(v->c_str(), nullptr, 10) != 0;
-}
+namespace {
+
+using namespace toml_detail;
+
+bool nonZero(const Collector& entries, int id) { return detail::switchOn(entries.value(id)); }
 
 // Switches that do nothing without another setting.
 struct SwitchNeed {
@@ -257,4 +259,49 @@ bool completeForBuild(const toml::table& root, const TomlOptions& options, Colle
     return true;
 }
 
-}  // namespace plmpack::toml_detail
+// The cache folder of the included files' content, unless the configuration names one.
+bool addContentHash(TomlReading& r, std::string& error) {
+    const std::string* extraction = r.entries.value(ConfigKey::extraction);
+    if (r.config.includedFiles.empty() || !extraction || *extraction != "1" ||
+        r.entries.value(ConfigKey::included_files_hash))
+        return true;
+    return r.entries.add(ConfigKey::included_files_hash, "'extraction'", includedFilesHash(r.config.includedFiles),
+                         nullptr, error);
+}
+
+// The product runtime alone inside: kept once in the per-user cache
+// rather than written at every start, so that a later start writes
+// nothing and the class path stays the same (a startup archive needs that).
+bool cacheTheRuntimeAlone(TomlReading& r, std::string& error) {
+    const bool runtimeAlone = r.config.includedFiles.empty() && r.extras.embedded.size() == 1 &&
+                              r.extras.application && r.extras.runtimeJarOn.value_or(true);
+    return !runtimeAlone || r.entries.value(ConfigKey::extraction) ||
+           r.entries.add(ConfigKey::extraction, "'runtime_jar'", std::to_string(Extraction::cache), nullptr, error);
+}
+
+bool readForBuild(const std::string& text, const std::string& baseDir, const TomlOptions& options,
+                  LauncherConfig& out, std::string& error) {
+    TomlReading r;
+    if (!readConfiguration(text, baseDir, r, error) || !addRuntimeJar(options, baseDir, r.extras, error) ||
+        !cacheTheRuntimeAlone(r, error) || !addIncludedFiles(r, error) || !addContentHash(r, error) ||
+        !completeForBuild(r.root, options, r.entries, r.extras, r.config, error))
+        return false;
+    finishConfiguration(r, options, out);
+    return true;
+}
+
+}  // namespace
+
+bool configForBuild(const std::string& tomlText, const std::string& baseDir, const TomlOptions& options,
+                    LauncherConfig& out, std::string& error) {
+    try {
+        return readForBuild(tomlText, baseDir, options, out, error);
+    } catch (const std::exception& e) {
+        error = std::string("cannot read configuration: ") + e.what();
+    } catch (...) {
+        error = "cannot read configuration";
+    }
+    return false;
+}
+
+}  // namespace plmpack
