@@ -7,8 +7,8 @@ echo "== host tests"
 ctest --test-dir "$build/host" -j"$(nproc)" --output-on-failure
 echo "== Windows tests (Wine)"
 . tools/wine-env.sh
-wine_env_start
 trap wine_env_stop EXIT
+wine_env_start
 export PLUMA_TEST_ROOT='Z:'"$(echo "$PWD/$build/e2e-root" | tr / '\\')"
 rm -rf "$build/e2e-root"
 mkdir -p "$build/e2e-root"

@@ -62,17 +62,25 @@ bool openExtractionCache() {
     folderName = name;
     const std::string folder = joinPath(cacheRoot, name.c_str());
     logLine(L"Extraction cache: %S", folder.c_str());
-    // Private like the launcher temporary directory, the version's folder too.
+    // A later start finds the folders; creating them (an existing one is not
+    // changed by that) is the first start's work. Private like the launcher
+    // temporary directory, the version's folder too.
     const std::wstring user = currentUserSid();
-    SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
-    if (security.valid()) {
-        CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
-        if (cacheRootUsable(cacheRoot, user)) {
-            CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
-            folderHandle.reset(openOwnedDirectory(folder));
-            if (folderHandle.valid() && !isOwnPrivateFolder(folderHandle.get(), user, folder)) folderHandle.reset();
+    folderHandle.reset(openOwnedDirectory(folder));
+    if (!folderHandle.valid() && !user.empty()) {
+        SecurityDescriptor security(privateFolderSecurity(user));
+        if (security.valid()) {
+            CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
+            // Nothing is made in a root that is not the launcher's.
+            if (cacheRootUsable(cacheRoot, user)) {
+                CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
+                folderHandle.reset(openOwnedDirectory(folder));
+            }
         }
+    } else if (folderHandle.valid() && !cacheRootUsable(cacheRoot, user)) {
+        folderHandle.reset();
     }
+    if (folderHandle.valid() && !isOwnPrivateFolder(folderHandle.get(), user, folder)) folderHandle.reset();
     if (folderHandle.valid()) {
         folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

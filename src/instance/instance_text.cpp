@@ -24,3 +24,10 @@ bool mailslotLabelAcceptable(unsigned long objectLevel, unsigned long callerLeve
     const unsigned long required = callerLevel < kIntegrityMedium ? callerLevel : kIntegrityMedium;
     return objectLevel >= required;
 }
+
+unsigned long pidFromRecord(const std::string& bytes) {
+    if (bytes.size() != 4) return 0;
+    unsigned long pid = 0;
+    for (size_t i = 4; i-- > 0;) pid = (pid << 8) | static_cast<unsigned char>(bytes[i]);
+    return pid;
+}

@@ -1,6 +1,7 @@
 // Names and message texts of the single-instance guard that need no system
-// call: kernel object names, the mailslot name, the argument text that a
-// second start hands over and the marker that stands for an empty one.
+// call: kernel object names, the mailslot name, the process-id record's
+// value, the argument text that a second start hands over and the marker
+// that stands for an empty one.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -35,6 +36,10 @@ void toObjectName(std::string& target, const std::string& source);
 std::string semaphoreBaseName(bool global, const std::string& instanceKey);
 std::string numberedSemaphoreName(const std::string& baseName, int number);
 std::string mailslotNameFor(unsigned long processId);
+// The process id in the bytes of a running instance's record, whatever the
+// value's type: exactly four bytes, least significant first; anything else
+// is no process id (0), as is a zero.
+unsigned long pidFromRecord(const std::string& bytes);
 
 // The command line after the program name: a leading double quote runs to
 // the next one, otherwise the name ends at the first blank; the text starts

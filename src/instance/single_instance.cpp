@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <utility>
 
 #include "base/config_store.h"
@@ -145,12 +144,9 @@ void writeInstancePid() {
 DWORD readInstancePid() {
     RegistryKey key;
     std::string data;
-    // Whatever the value's type: exactly four bytes are a process id.
-    if (!key.open(HKEY_CURRENT_USER, kPidRecordKey) || !key.queryBytes(instanceKey().c_str(), sizeof(DWORD), data) ||
-        data.size() != sizeof(DWORD)) {
+    // A longer value fails the read: it is no process id either.
+    if (!key.open(HKEY_CURRENT_USER, kPidRecordKey) || !key.queryBytes(instanceKey().c_str(), sizeof(DWORD), data)) {
         return 0;
     }
-    DWORD pid = 0;
-    std::memcpy(&pid, data.data(), sizeof pid);
-    return pid;
+    return DWORD(pidFromRecord(data));
 }

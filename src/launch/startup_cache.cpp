@@ -77,24 +77,27 @@ std::string loadedJvmLibrary() {
     return narrow;
 }
 
-// %LOCALAPPDATA%\pluma-cache\startup, private to the user as the extraction cache is.
-bool openArchiveFolder(std::string& folder) {
+// %LOCALAPPDATA%\pluma-cache\startup; false without a usable variable.
+bool archiveFolderPath(std::string& folder) {
     std::wstring base(kPathChars, L'\0');
     const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", &base[0], DWORD(base.size()));
     std::string localData;
     if (n == 0 || n >= base.size() || !toFileApiNarrow(base.substr(0, n), localData)) return false;
-    const std::string root = joinPath(localData, kCacheRootName);
-    folder = joinPath(root, kStartupCacheFolder);
-    if (GetFileAttributesW(longPathFormW(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        ScopedHandle owned(openOwnedDirectory(folder));
-        return owned.valid();
-    }
+    folder = joinPath(joinPath(localData, kCacheRootName), kStartupCacheFolder);
+    return true;
+}
+
+// The folder for a start that writes, private to the user as the
+// extraction cache is; a later start that finds its archive never opens it.
+bool openArchiveFolder(const std::string& folder) {
+    ScopedHandle owned(openOwnedDirectory(folder));
+    if (owned.valid()) return true;
     const std::wstring user = currentUserSid();
     SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
     if (!security.valid()) return false;
-    CreateDirectoryW(longPathFormW(root).c_str(), security.attributes());
+    CreateDirectoryW(longPathFormW(folder.substr(0, folder.find_last_of('\\'))).c_str(), security.attributes());
     CreateDirectoryW(longPathFormW(folder).c_str(), nullptr);
-    ScopedHandle owned(openOwnedDirectory(folder));
+    owned.reset(openOwnedDirectory(folder));
     return owned.valid();
 }
 
@@ -219,14 +222,23 @@ bool archivePresent(bool aot) {
         logLine(L"startup cache: removed after a crash %S", archivePath.c_str());
         return false;
     }
-    std::string header;
-    uint64_t size = 0, lastWrite = 0;
-    if (!fileState(archivePath, size, lastWrite) || !readFileStart(archivePath, header, kArchiveHeaderBytes)) {
-        return false;
+    // One opening for the stamp and the magic; a link is opened as itself and is no archive.
+    uint8_t header[kArchiveHeaderBytes] = {};
+    DWORD got = 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    {
+        ScopedHandle file(CreateFileW(longPathFormW(archivePath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file.valid()) return false;
+        if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !ReadFile(file.get(), header, sizeof header, &got, nullptr)) {
+            got = 0;
+        }
     }
-    if (archiveLooksWhole(reinterpret_cast<const uint8_t*>(header.data()), header.size(), aot, size, lastWrite)) {
-        return true;
-    }
+    const uint64_t size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    const uint64_t lastWrite =
+        uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    if (got == sizeof header && archiveLooksWhole(header, got, aot, size, lastWrite)) return true;
     DeleteFileW(longPathFormW(archivePath).c_str());
     logLine(L"startup cache: damaged, removed %S", archivePath.c_str());
     return false;
@@ -243,22 +255,25 @@ void addStartupCacheOptions(std::vector<std::string>& options) {
         const size_t slash = library.find_last_of('\\');
         facts.baseArchive = slash != std::string::npos &&
                             fileExistsA(library.substr(0, slash + 1) + "classes.jsa");
-        facts.elevated = processElevated();
+        // A service's own account is no user's: its profile is its own.
+        facts.elevated = processElevated() && !isServiceAccountSid(currentUserSid());
         facts.stableClassPath = launcherTempDir.empty() || launcherTempDirIsCache;
+        for (const std::string& option : options) facts.ownSharingOptions |= isSharingOption(option);
         StartupCachePlan plan = planStartupCache(facts);
         std::string folder;
-        if (plan.action != StartupCacheAction::None && !openArchiveFolder(folder)) {
-            facts.folderUsable = false;
-        }
-        if (facts.folderUsable && plan.action != StartupCacheAction::None) {
+        if (plan.action != StartupCacheAction::None) {
             const std::string name = archiveFileName(getConfigString(ConfigKey::app_name, kCacheAppNameChars * 4),
                                                      archiveKey(options, library, plan.aot), plan.aot);
-            if (name.empty()) {
+            if (name.empty() || !archiveFolderPath(folder)) {
                 facts.folderUsable = false;
             } else {
                 archivePath = joinPath(folder, name.c_str());
-                sweepFolder(folder, name);
                 facts.archivePresent = archivePresent(plan.aot);
+                // Only a start that writes needs the folder, and clears what ended runs left there.
+                if (!facts.archivePresent) {
+                    facts.folderUsable = openArchiveFolder(folder);
+                    if (facts.folderUsable) sweepFolder(folder, name);
+                }
             }
         }
         plan = planStartupCache(facts);

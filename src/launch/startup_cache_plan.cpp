@@ -23,6 +23,8 @@ StartupCachePlan planStartupCache(const StartupCacheFacts& facts) {
         plan.reason = "the runtime's version is unknown";
     } else if (facts.javaMajor < kFirstArchiveJava) {
         plan.reason = "the runtime is older than Java 13";
+    } else if (facts.ownSharingOptions) {
+        plan.reason = "the options choose class sharing themselves";
     } else if (!facts.baseArchive) {
         plan.reason = "the runtime has no base archive";
     } else if (facts.elevated) {
@@ -59,6 +61,18 @@ int javaMajorVersion(const std::string& version) {
     parseVersion(version, parts);
     // Java 8 and older call themselves 1.x.
     return parts[0] == 1 && parts.size() > 1 ? parts[1] : parts[0];
+}
+
+bool isServiceAccountSid(const std::wstring& sid) {
+    return sid == L"S-1-5-18" || sid == L"S-1-5-19" || sid == L"S-1-5-20" || sid.rfind(L"S-1-5-80-", 0) == 0;
+}
+
+bool isSharingOption(const std::string& option) {
+    for (const char* own : {"-XX:ArchiveClassesAtExit=", "-XX:SharedArchiveFile=", "-XX:AOTCache", "-XX:AOTMode=",
+                            "-XX:AOTConfiguration=", "-XX:+AutoCreateSharedArchive", "-Xshare:"}) {
+        if (startsWith(option, own)) return true;
+    }
+    return false;
 }
 
 bool isArchiveKeyOption(const std::string& option) {

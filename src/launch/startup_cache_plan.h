@@ -31,6 +31,7 @@ struct StartupCacheFacts {
     bool baseArchive = false;      // the runtime's classes.jsa beside its jvm.dll
     bool elevated = false;         // elevated processes neither read nor write per-user archives
     bool stableClassPath = true;   // false: an entry lies in this run's own folder
+    bool ownSharingOptions = false;  // the configured options choose class sharing themselves
     bool folderUsable = true;      // the per-user folder exists and is private
     bool archivePresent = false;   // the archive of this key exists and its header is one
 };
@@ -53,6 +54,16 @@ std::vector<std::string> startupCacheOptions(const StartupCachePlan& plan, const
 // The major version of a version text: 8 for "1.8.0_392", 17 for "17.0.2",
 // 0 when the text starts with no number.
 int javaMajorVersion(const std::string& version);
+
+// True for the accounts services run as (LocalSystem, LocalService,
+// NetworkService, a virtual service account NT SERVICE\...), by their SID's
+// text: their profile is no user's to write, so such a process keeps its
+// archives in its own folder although its token counts as elevated.
+bool isServiceAccountSid(const std::wstring& sid);
+
+// True for an option with which the configuration chooses class sharing
+// itself (its own archive, -Xshare:off, ...): the launcher then adds none.
+bool isSharingOption(const std::string& option);
 
 // True for an option that changes what an archive holds or whether the JVM
 // accepts it: every -X and -XX option (heap layout, collector, ...), except

@@ -119,18 +119,36 @@ struct Bench {
         return true;
     }
 
+    // Medians of the runs of each command, one of each in turn after a
+    // warm-up round; ratios: the median, round by round, of each command's
+    // time over the first's, which holds when the machine's speed drifts.
     bool interleaved(const std::vector<std::pair<std::wstring, std::wstring>>& commands, int runs,
-                     std::vector<double>& medians) {
-        std::vector<std::vector<double>> times(commands.size());
+                     std::vector<double>& medians, std::vector<double>* ratios = nullptr,
+                     std::vector<double>* secondRatios = nullptr) {
+        std::vector<std::vector<double>> times(commands.size()), pairs(commands.size()), second(commands.size());
         for (int round = -1; round < runs; ++round) {
             for (size_t i = 0; i < commands.size(); ++i) {
                 double ms = 0;
                 if (!run(commands[i].first, commands[i].second, ms)) return false;
                 if (round >= 0) times[i].push_back(ms);
             }
+            if (round >= 0) {
+                for (size_t i = 0; i < commands.size(); ++i) {
+                    pairs[i].push_back(times[i].back() / times[0].back());
+                    if (commands.size() > 1) second[i].push_back(times[i].back() / times[1].back());
+                }
+            }
         }
         medians.clear();
         for (const auto& t : times) medians.push_back(median(t));
+        if (ratios) {
+            ratios->clear();
+            for (const auto& p : pairs) ratios->push_back(median(p));
+        }
+        if (secondRatios) {  // the same over the second command's time
+            secondRatios->clear();
+            for (const auto& p : second) secondRatios->push_back(median(p));
+        }
         return true;
     }
 
@@ -152,7 +170,10 @@ struct Bench {
         beside.replace(beside.find("class_path = [\"app.jar\"]"), 24,
                        "class_path = [\"app.jar\", \"twlruntime.jar\"]\nruntime_jar = false");
         CopyFileW(runtimeJar.c_str(), (work + L"twlruntime.jar").c_str(), FALSE);
-        if (!build(prefix + L"beside.exe", beside + "startup_cache = \"off\"\n", runtimeJar)) return false;
+        if (!build(prefix + L"beside.exe", beside + "startup_cache = \"off\"\n", runtimeJar) ||
+            !build(prefix + L"noarchive.exe", keys + "startup_cache = \"off\"\n", runtimeJar)) {
+            return false;
+        }
         double first = 0;
         if (!run(work + defaultExe, L"", first)) return false;
         // The later starts of the default build alone first, for what they write.
@@ -163,21 +184,26 @@ struct Bench {
         addTree(work, treeAfter);
         const std::wstring javaArguments = L"-cp \"" + work + L"app.jar\" probe.Probe";
         std::vector<std::pair<std::wstring, std::wstring>> commands = {
-            {javaCp, javaArguments}, {work + defaultExe, L""}, {work + beforeExe, L""}, {work + prefix + L"beside.exe", L""}};
-        if (!javaCpDlls.empty()) commands.push_back({javaCpDlls, javaArguments});
-        if (!interleaved(commands, runs, ms)) return false;
-        std::printf("== %s (%d runs each, interleaved, medians)\n", title, runs);
-        auto row = [&](const char* label, double value) {
-            std::printf("  %-66s %8.1f ms  %.2fx java -cp\n", label, value, value / ms[0]);
+            {javaCp, javaArguments}, {work + defaultExe, L""}, {work + beforeExe, L""},
+            {work + prefix + L"beside.exe", L""}, {work + prefix + L"noarchive.exe", L""}};
+        if (!javaCpDlls.empty()) commands.insert(commands.begin() + 1, {javaCpDlls, javaArguments});
+        std::vector<double> ratios, overDlls;
+        if (!interleaved(commands, runs, ms, &ratios, &overDlls)) return false;
+        std::printf("== %s (%d runs each, interleaved; medians, and the median of the ratios run by run)\n", title,
+                    runs);
+        size_t at = 0;
+        auto row = [&](const char* label) {
+            std::printf("  %-66s %8.1f ms  %.2fx java -cp", label, ms[at], ratios[at]);
+            if (!javaCpDlls.empty() && at > 1) std::printf(", %.2fx the one with the DLLs", overDlls[at]);
+            std::printf("\n");
+            ++at;
         };
-        row("java -cp app.jar probe.Probe", ms[0]);
-        row("default build, later start (runtime cached, archive used)", ms[1]);
-        row("the build before: runtime extracted per run, no archive", ms[2]);
-        row("both jars beside the executable, no archive", ms[3]);
-        if (!javaCpDlls.empty()) {
-            std::printf("  %-66s %8.1f ms  the default build %.2fx it\n",
-                        "java -cp, importing the launcher's system DLLs too", ms[4], ms[1] / ms[4]);
-        }
+        row("java -cp app.jar probe.Probe");
+        if (!javaCpDlls.empty()) row("java -cp, importing the launcher's system DLLs (user32, advapi32)");
+        row("default build, later start (runtime cached, archive used)");
+        row("the build before: runtime extracted per run, no archive");
+        row("both jars beside the executable, no archive");
+        row("default build with startup_cache = \"off\" (runtime cached)");
         std::printf("  %-66s %8.1f ms\n", "default build, first start (runtime cached, archive written)", first);
         const int written = changes(treeBefore, treeAfter);
         std::printf("  files new or changed by %d later starts of the default build: %d\n", runs + 1, written);

@@ -1,4 +1,3 @@
-// uses-registry: launches probe java.exe through the version cache, and some cases damage its values.
 // Bad input end to end, as a table: damaged data blocks, damaged included
 // files, oversized and self-including options files, oversized environment
 // values and command lines, and version cache values of the wrong type or

@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // Twenty launchers of one executable at once in several-instances mode:
 // each takes its own instance number and its own launcher temporary
 // directory, and each directory is gone once its launcher ended through a

@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // What a new user writes on the first try, packed by the packer's own
 // reading of the configuration: an item of vm_options or arguments that
 // holds a variable arrives as one option or argument whatever the value (an

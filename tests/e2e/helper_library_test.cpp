@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // The installer product's helper library and first-run hook, end to end:
 // the real twlinst.dll registering its natives with the test JVM.
 #include <windows.h>

@@ -1,4 +1,3 @@
-// uses-registry: the process-id record lives under HKCU.
 // The single-instance guard with real processes, kernel objects and the
 // registry: a later start hands its arguments to the running instance and
 // ends; several-instances mode numbers the running instances.
@@ -200,24 +199,20 @@ TEST(SingleInstance, LaterStartWaitsForTheProcessIdOfTheFirst) {
 }
 
 TEST(SingleInstance, UnreachableRunningInstanceStillEndsTheLaterStart) {
-    // No process id within the retries, a record that is no process id (a
-    // value of another size, whatever its type), or one whose mailslot does
-    // not exist (a stale record): the arguments are dropped, the exit code
-    // stays 0.
+    // A record that is no process id (here eight bytes that begin with one;
+    // every other kind is read in-process, pid_record_test.cpp) gives no id
+    // within the retries, and one whose mailslot does not exist is a stale
+    // record: either way the arguments are dropped, the exit code stays 0.
     const DWORD self = GetCurrentProcessId();
     const std::string selfBytes(reinterpret_cast<const char*>(&self), sizeof self);
     struct {
         const char* name;
-        bool record;
         DWORD type;
         std::string data;
         const char* line;
     } cases[] = {
-        {"no record", false, REG_NONE, "", "other pid 0"},
-        {"REG_SZ of 9 bytes", true, REG_SZ, std::string("12345678\0", 9), "other pid 0"},
-        {"REG_QWORD", true, REG_QWORD, selfBytes + std::string(4, '\0'), "other pid 0"},
-        {"REG_BINARY of 2 bytes", true, REG_BINARY, selfBytes.substr(0, 2), "other pid 0"},
-        {"stale REG_DWORD", true, REG_DWORD, selfBytes, "error mailslot CreateFile 2"},
+        {"REG_QWORD", REG_QWORD, selfBytes + std::string(4, '\0'), "other pid 0"},
+        {"stale REG_DWORD", REG_DWORD, selfBytes, "error mailslot CreateFile 2"},
     };
     for (const auto& c : cases) {
         InstallDir dir;
@@ -225,7 +220,7 @@ TEST(SingleInstance, UnreachableRunningInstanceStillEndsTheLaterStart) {
         ASSERT_TRUE(dir.pack());
         HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, semaphoreNameOf(dir.exePath()).c_str());
         PidRecord record(dir.exePath());
-        if (c.record) record.setRaw(c.type, c.data);  // no mailslot of this test's id exists
+        record.setRaw(c.type, c.data);  // no mailslot of this test's id exists
         ProcessResult r = dir.run(L"-open x", withLog());
         CloseHandle(semaphore);
         EXPECT_FALSE(r.timedOut) << c.name;

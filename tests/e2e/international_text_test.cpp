@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // German, Cyrillic and Japanese texts of the configuration reach the Java
 // side exactly on a JVM that reads option strings and the class path in the
 // ANSI code page (the test JVM does, as HotSpot on Windows): a block marked

@@ -1,4 +1,3 @@
-// uses-registry: the launch probes java.exe through the version cache.
 // The imports of the runtime's jvm.dll (for a current runtime, the C runtime
 // DLLs in its bin) come from the runtime: a library of the same name in the
 // application's folder or the current directory is never taken, and the

@@ -1,4 +1,5 @@
-// uses-registry: the search reads the registry sources and writes the version cache.
+// Holds the registry lock (tests/e2e/CMakeLists.txt): the search reads the
+// JavaSoft keys and the located runtimes, which other tests write.
 // The JVM search as the launcher walks it: the order of its sources, the
 // version test and the fallback pass, and the message that fits how the last
 // accepted runtime was found.

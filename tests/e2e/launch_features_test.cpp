@@ -1,5 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache, and
-// the single-instance case records its process id.
 // What the launcher sets up for the application at start-up, end to end
 // against the test JVM: the heap as a share of the memory, configured
 // environment variables, the taskbar identity, and restarts.

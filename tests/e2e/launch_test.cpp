@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // Creating the JVM and calling main, end to end against the test JVM: the
 // option list, the argument array and every way the Java side can end.
 #include <windows.h>

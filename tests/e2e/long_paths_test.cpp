@@ -1,4 +1,3 @@
-// uses-registry: the launch probes java.exe through the version cache.
 // Paths past 260 characters: an application whose folder is so deep that its
 // runtime, files and options lie beyond that length (the executable itself
 // below it, so that it can be started), with a temporary folder as deep.

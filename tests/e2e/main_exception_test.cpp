@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // An exception that ends the application's main is reported as the
 // application's error, with its class and message, not as a JVM that did
 // not start; a block written before that message existed keeps the old one.

@@ -1,4 +1,3 @@
-// uses-registry: the launch probes java.exe through the version cache.
 // The option list the JVM is created with, for a configuration that uses
 // every source, in its fixed order, as the test JVM received it.
 #include <windows.h>

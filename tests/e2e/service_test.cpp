@@ -1,4 +1,4 @@
-// uses-services: a packed service installs itself, runs under the service
+// A packed service installs itself, runs under the service
 // manager of the Wine prefix (services.exe), stops through its stop method
 // with the shutdown hooks run, reports its exit code and its fatal errors,
 // and removes itself. The tests share the manager, so they never run beside

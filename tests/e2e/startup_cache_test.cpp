@@ -70,7 +70,8 @@ struct CacheApp {
         std::vector<std::wstring> out;
         for (const std::wstring& option : jvm.transcript().options()) {
             if (startsWith(option, L"-XX:ArchiveClassesAtExit=") || startsWith(option, L"-XX:SharedArchiveFile=") ||
-                startsWith(option, L"-XX:AOTCache") || startsWith(option, L"-Xlog:") || option == L"-Xshare:on")
+                startsWith(option, L"-XX:AOTCache") || startsWith(option, L"-Xlog:") || option == L"-Xshare:on" ||
+                option == L"-Xshare:auto")
                 out.push_back(option);
         }
         return out;
@@ -370,9 +371,14 @@ TEST(StartupCache, RuntimesThatCannotUseOneAndOffStartAsBefore) {
         {"no base archive", {kJava17, false}, -1, false, "the runtime has no base archive"},
         {"off", {kJava17, true}, 1, false, "switched off"},
         {"elevated", {kJava17, true}, -1, true, "the process is elevated"},
+        {"-Xshare:off configured", {kJava17, true}, -1, false, "the options choose class sharing themselves"},
     };
     for (const Case& c : cases) {
         CacheApp app(c.runtime, c.mode);
+        if (std::string(c.what) == "-Xshare:off configured") {
+            app.dir.config.set(ConfigKey::vm_options, "-Xshare:off");
+            ASSERT_TRUE(app.dir.pack());
+        }
         ProcessOptions options;
         if (c.elevated) options.setEnv[L"PLUMA_ASSUME_ELEVATED"] = L"yes";
         ProcessResult r = app.run("return", options);

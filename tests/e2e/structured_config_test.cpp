@@ -1,4 +1,3 @@
-// uses-registry: each launch probes java.exe through the version cache.
 // The structured configuration as `plmpack build` reads it, through the real
 // launcher: a one-file application whose jars travel inside the executable,
 // option and argument lists that arrive item by item, and the default and

@@ -1,4 +1,3 @@
-// uses-registry: the launch probes java.exe through the version cache.
 // Packed jar files of a runtime beside the application are restored with
 // the runtime's own unpacker before the runtime is probed.
 #include <windows.h>

@@ -1,4 +1,5 @@
-// uses-registry: installed runtimes are found through the vendors' registry keys.
+// Holds the registry lock (tests/e2e/CMakeLists.txt): it writes the vendors'
+// keys of both roots, which every search with "V" or "Y" reads.
 // The installed runtimes of current vendors end to end: a launcher whose
 // search is "V" finds a runtime that only a vendor installer registered, or
 // that was only unzipped into a known folder, takes the newest in range and

@@ -235,6 +235,9 @@ ProcessResult InstallDir::runHeld(const std::wstring& arguments, ProcessOptions 
                               std::to_wstring(++counter);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
     EXPECT_TRUE(TestJvmHome{file(L"jre\\")}.writeScenario("main = wait-event " + narrow(name) + " 60000\n"));
+    // The transcript of an earlier run would show its call at once, before
+    // this run got anywhere.
+    DeleteFileW(file(L"jre\\bin\\server\\testjvm-transcript.txt").c_str());
     RunningProcess process;
     ProcessResult result;
     if (release && process.start(exePath(), merged(arguments, extra))) {

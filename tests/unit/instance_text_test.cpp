@@ -91,6 +91,27 @@ TEST(InstanceText, MarkerIsRecognisedOnlyWhole) {
     EXPECT_TRUE(isEmptyCommandLineMarker(units, sizeof units / sizeof units[0]));
 }
 
+// The record's bytes as the registry returns them, whatever the value's type.
+TEST(InstanceText, OnlyFourBytesAreAProcessId) {
+    struct {
+        const char* name;
+        std::string bytes;
+        unsigned long pid;
+    } cases[] = {
+        {"a DWORD", std::string("\x2c\x01\x00\x00", 4), 300},
+        {"least significant byte first", std::string("\x01\x02\x03\x04", 4), 0x04030201},
+        {"the highest id", std::string("\xff\xff\xff\xff", 4), 0xffffffff},
+        {"zero", std::string(4, '\0'), 0},
+        {"empty", "", 0},
+        {"two bytes", std::string("\x2c\x01", 2), 0},
+        {"three bytes", std::string("\x2c\x01\x00", 3), 0},
+        {"a QWORD holding the id", std::string("\x2c\x01\x00\x00\x00\x00\x00\x00", 8), 0},
+        {"five bytes", std::string("\x2c\x01\x00\x00\x00", 5), 0},
+        {"a text of nine bytes", std::string("12345678\0", 9), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pidFromRecord(c.bytes), c.pid) << c.name;
+}
+
 TEST(MailslotLabel, NoLowerThanTheWriterUpToMedium) {
     struct Case {
         unsigned long object, caller;

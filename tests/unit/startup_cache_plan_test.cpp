@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ TEST(StartupCachePlan, WhichStartsGetAnArchive) {
          false, "the class path holds this run's own folder"},
         {"no folder", with([](StartupCacheFacts& f) { f.folderUsable = false; }), StartupCacheAction::None, false,
          "the per-user folder cannot be used"},
+        {"own sharing options", with([](StartupCacheFacts& f) { f.ownSharingOptions = true; }),
+         StartupCacheAction::None, false, "the options choose class sharing themselves"},
         {"aot on 25", with([](StartupCacheFacts& f) { f.mode = StartupCacheMode::aot, f.javaMajor = 25; }),
          StartupCacheAction::Write, true, ""},
         {"aot on 24 is auto", with([](StartupCacheFacts& f) { f.mode = StartupCacheMode::aot, f.javaMajor = 24; }),
@@ -95,6 +98,41 @@ TEST(StartupCachePlan, JavaMajorVersions) {
         {"13.0.1+9", 13}, {"", 0},       {"abc", 0},      {"1", 1},   {"11.0.22", 11},
     };
     for (const auto& [text, major] : cases) EXPECT_EQ(javaMajorVersion(text), major) << text;
+}
+
+TEST(StartupCachePlan, ServiceAccountsKeepTheirOwnArchives) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"S-1-5-18", true},                     // LocalSystem
+        {L"S-1-5-19", true},                     // LocalService
+        {L"S-1-5-20", true},                     // NetworkService
+        {L"S-1-5-80-3139157870-2983391045-3678747466-658725712-1809340420", true},  // NT SERVICE\acme
+        {L"S-1-5-21-1004336348-1177238915-682003330-1001", false},  // a user
+        {L"S-1-5-21-1004336348-1177238915-682003330-500", false},   // the administrator
+        {L"S-1-5-180", false},
+        {L"S-1-5-1", false},
+        {L"", false},
+    };
+    for (const auto& [sid, service] : cases) {
+        EXPECT_EQ(isServiceAccountSid(sid), service) << std::string(sid, sid + std::wcslen(sid));
+    }
+}
+
+TEST(StartupCachePlan, OptionsThatChooseSharingThemselves) {
+    const std::pair<const char*, bool> cases[] = {
+        {"-Xshare:off", true},
+        {"-Xshare:on", true},
+        {"-XX:SharedArchiveFile=app.jsa", true},
+        {"-XX:ArchiveClassesAtExit=app.jsa", true},
+        {"-XX:+AutoCreateSharedArchive", true},
+        {"-XX:AOTCache=app.aot", true},
+        {"-XX:AOTCacheOutput=app.aot", true},
+        {"-XX:AOTMode=record", true},
+        {"-XX:AOTConfiguration=app.conf", true},
+        {"-Xss1m", false},
+        {"-XX:+UseSerialGC", false},
+        {"-Dshare=off", false},
+    };
+    for (const auto& [option, sharing] : cases) EXPECT_EQ(isSharingOption(option), sharing) << option;
 }
 
 TEST(StartupCachePlan, KeyOptionsAreTheJvmsOwnExceptTheArchiveOnes) {

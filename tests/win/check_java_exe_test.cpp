@@ -1,4 +1,3 @@
-// uses-registry
 // Judging one candidate: normalised path, version from the cache or from a
 // run, range test, javaw.exe for GUI applications, and the Java home rules.
 #include "base/config_store.h"

@@ -1,27 +1,9 @@
-// uses-registry
 #include "jvm_test_support.h"
 
 #include "base/config_store.h"
-#include "support/vendor_keys.h"
 
-namespace {
-struct Area {
-    HKEY root;
-    const char* path;
-};
-const Area kRegistryAreas[] = {{HKEY_CURRENT_USER, "SOFTWARE\\orvelcraft"},
-                               {HKEY_LOCAL_MACHINE, "SOFTWARE\\orvelcraft"},
-                               {HKEY_LOCAL_MACHINE, "SOFTWARE\\JavaSoft"}};
-
-void clearAll() {
-    configValues.clear();
-    for (const Area& area : kRegistryAreas) deleteRegistryTree(area.root, area.path);
-    clearVendorKeys();
-}
-}  // namespace
-
-void JvmTest::SetUp() { clearAll(); }
-void JvmTest::TearDown() { clearAll(); }
+void JvmTest::SetUp() { configValues.clear(); }
+void JvmTest::TearDown() { configValues.clear(); }
 
 void deleteRegistryTree(HKEY root, const std::string& path) {
     LONG result = RegDeleteTreeA(root, path.c_str());

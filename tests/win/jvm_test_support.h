@@ -1,7 +1,7 @@
-// uses-registry
-// Shared pieces of the JVM discovery tests: a clean configuration and
-// registry per test, raw access to registry values, and the version cache
-// entry of an executable as the registry holds it.
+// Shared pieces of the JVM discovery tests: a clean configuration per test
+// (the registry roots are the test's own and start empty: private_registry.h),
+// raw access to registry values, and the version cache entry of an
+// executable as the registry holds it.
 #pragma once
 #include <windows.h>
 
@@ -14,8 +14,7 @@
 #include "log_capture.h"
 #include "support/install_dir.h"
 
-// Starts and ends every test with no configuration and none of the registry
-// areas the discovery reads or writes.
+// Starts and ends every test with no configuration.
 class JvmTest : public ::testing::Test {
 protected:
     void SetUp() override;

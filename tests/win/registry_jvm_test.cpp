@@ -1,4 +1,3 @@
-// uses-registry
 // The registry sources of runtimes: JavaSoft keys, the located-runtime cache
 // of user and machine, previous installations, and the choice between them.
 #include <cstdio>

@@ -1,4 +1,3 @@
-// uses-registry
 // Running a java.exe with -version: the first line of its standard error
 // gives the version, a failed or hanging run gives none, and only a failed
 // exit code marks the executable in the cache.

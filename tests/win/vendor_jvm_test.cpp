@@ -1,4 +1,3 @@
-// uses-registry
 // The installed runtimes of current vendors: their registry keys in both
 // roots and their folders, one candidate per home, the JDK rule, the version
 // from the release file before any java.exe run, and the order of trial.
@@ -41,12 +40,7 @@ class VendorJvm : public JvmTest {
 protected:
     void SetUp() override {
         JvmTest::SetUp();
-        clearVendorKeys();
         for (const wchar_t* folder : {L"pf", L"local", L"profile", L"roaming"}) dir.makeDir(folder);
-    }
-    void TearDown() override {
-        clearVendorKeys();
-        JvmTest::TearDown();
     }
 
     // A home whose java.exe reports version; release is the text of its
