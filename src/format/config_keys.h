@@ -87,7 +87,8 @@ enum class ConfigType { Int, Bool, Text };
     X(service_dependencies, 3108, Text)                           \
     X(service_restart_delay, 3109, Int)                           \
     X(service_restart_count, 3110, Int)                           \
-    X(service_restart_reset, 3111, Int)
+    X(service_restart_reset, 3111, Int)                           \
+    X(service_require_protected_folder, 3112, Bool)
 
 namespace ConfigKey {
 #define LAUNCHER_CONFIG_KEY_CONSTANT(name, id, type) constexpr int name = id;

@@ -52,6 +52,16 @@
       L"Installing or removing the service {0} needs administrator rights: run it from an "        \
       L"elevated command prompt.")                                                                 \
     X(service_password, 1029, L"Password of {0}: ")                                              \
+    X(service_not_this_program, 1030,                                                              \
+      L"The service {0} runs {1}, not this program ({2}): it was left as it is.")                  \
+    X(service_files_changeable, 1031,                                                              \
+      L"Warning: users who are not administrators can change what the service {0} runs as its "    \
+      L"account:\n{1}\nInstall it in a folder that only administrators can change, such as "       \
+      L"C:\\Program Files.")                                                                       \
+    X(service_files_refused, 1032,                                                                 \
+      L"The service {0} was not installed: users who are not administrators can change what it "  \
+      L"runs:\n{1}\nInstall it in a folder that only administrators can change, such as "          \
+      L"C:\\Program Files.")                                                                       \
     /* a launcher path without an exact narrow form */                                            \
     X(launcher_path_not_narrow, 1040,                                                              \
       L"This program cannot run from {0}: the folder's name holds characters that the system's "   \

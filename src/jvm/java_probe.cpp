@@ -24,26 +24,33 @@ namespace {
 // After a forced end, how long to wait for the probe to let go of its output file.
 constexpr DWORD kTerminationWaitMs = 5000;
 
-// The probe's standard error: an inheritable handle on a fresh file, or none.
-HANDLE createProbeOutput(const std::string& fileName) {
-    ScopedHandle file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+// The probe's standard error: a fresh file that goes away with the last
+// handle on it, whoever holds that one (a console host that inherited the
+// probe's handles may outlive it), and an inheritable duplicate for the probe.
+bool createProbeOutput(const std::string& fileName, ScopedHandle& own, ScopedHandle& probe) {
+    own.reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE inheritable = nullptr;
-    if (!file.valid() ||
-        !DuplicateHandle(GetCurrentProcess(), file.get(), GetCurrentProcess(), &inheritable, 0, TRUE,
-                         DUPLICATE_SAME_ACCESS)) {
-        return nullptr;
+    if (!own.valid() || !DuplicateHandle(GetCurrentProcess(), own.get(), GetCurrentProcess(), &inheritable, 0, TRUE,
+                                         DUPLICATE_SAME_ACCESS)) {
+        return false;
     }
-    return inheritable;
+    probe.reset(inheritable);
+    return true;
 }
 
-bool readProbeVersion(const std::string& fileName, std::string& version) {
-    FILE* file = std::fopen(fileName.c_str(), "r");
-    if (file == nullptr) return false;
-    char line[kVersionLineChars];
-    bool read = std::fgets(line, int(sizeof line), file) != nullptr;
-    std::fclose(file);
-    return read && versionFromProbeLine(line, version);
+// The first line the probe wrote, from the start of the file.
+bool readProbeVersion(HANDLE file, std::string& version) {
+    char line[kVersionLineChars] = {0};
+    DWORD read = 0;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadFile(file, line, DWORD(sizeof line - 1), &read, nullptr) || read == 0) {
+        return false;
+    }
+    std::string text(line, read);
+    text = text.substr(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    return versionFromProbeLine(text, version);
 }
 
 // The javaw.exe beside a java.exe; a path that already names javaw.exe stays.
@@ -125,7 +132,12 @@ bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string
     const std::string commandLine = "\"" + path + "\" -version";
 
     const std::string outputName = createTempFileName();
-    ScopedHandle output(createProbeOutput(outputName));
+    ScopedHandle own, output;
+    if (!createProbeOutput(outputName, own, output)) {
+        logLine(L"no output file %S for the probe (error %d)", outputName.c_str(), int(GetLastError()));
+        DeleteFileA(outputName.c_str());
+        return false;
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -134,12 +146,13 @@ bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string
     std::wstring command = fromFileApiNarrow(commandLine);
     command.push_back(L'\0');
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(programPathW(path).c_str(), &command[0], nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startup, &info)) {
+    // Without a console of its own the launcher gives the probe none either:
+    // a console made for it would be one more process holding its output.
+    const DWORD console = GetConsoleWindow() == nullptr ? DETACHED_PROCESS : 0;
+    if (!CreateProcessW(programPathW(path).c_str(), &command[0], nullptr, nullptr, TRUE,
+                        NORMAL_PRIORITY_CLASS | console, nullptr, nullptr, &startup, &info)) {
         logLine(L"Could not create process %S > %S (error %d)", commandLine.c_str(), outputName.c_str(),
                 int(GetLastError()));
-        output.reset();
-        DeleteFileA(outputName.c_str());
         return false;
     }
     ScopedHandle process(info.hProcess);
@@ -160,13 +173,9 @@ bool runJavaVersion(const std::string& path, uint64_t lastWriteTime, std::string
     process.reset();
     thread.reset();
     output.reset();
-    if (exitCode != 0) {
-        DeleteFileA(outputName.c_str());
-        return false;
-    }
+    if (exitCode != 0) return false;
 
-    bool result = readProbeVersion(outputName, version);
+    bool result = readProbeVersion(own.get(), version);
     if (result) logLine(L"Java version: %S", version.c_str());
-    DeleteFileA(outputName.c_str());
     return result;
 }

@@ -21,3 +21,27 @@ bool appendExactProperty(std::string& list, const std::string& utf8Option) {
     if (!nameDone) list += '=';
     return true;
 }
+
+bool dropExactProperty(std::string& list, const std::string& utf8Option) {
+    std::string entry;
+    if (!appendExactProperty(entry, utf8Option)) return false;
+    // The encoding is one to one: equal names have equal encoded names.
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::string kept;
+    bool dropped = false;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string piece = list.substr(start, end - start);
+        if (piece.compare(0, name.size(), name) == 0) {
+            dropped = true;
+        } else {
+            if (!kept.empty()) kept += ';';
+            kept += piece;
+        }
+        start = end + 1;
+    }
+    list = kept;
+    return dropped;
+}

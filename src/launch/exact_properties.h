@@ -13,3 +13,7 @@ constexpr char kExactPropertiesOption[] = "-Dpluma.exactProperties=";
 // text is the same in every code page. False, and nothing appended, for
 // anything but a "-D" option with a name.
 bool appendExactProperty(std::string& list, const std::string& utf8Option);
+// Removes the entries of the option's property from the list: a later
+// plain "-D" of the same name wins over them, as the last "-D" of a name
+// wins in the JVM. True when one was removed.
+bool dropExactProperty(std::string& list, const std::string& utf8Option);

@@ -128,6 +128,8 @@ std::vector<std::string> launcherProperties() {
     properties.push_back("-Dpluma.unextractedPosition=" + std::to_string(position));
     const std::string appId = getConfigString(ConfigKey::app_user_model_id);
     if (!appId.empty()) properties.push_back(cutTo("-Dpluma.appUserModelId=" + appId, kPropertyChars));
+    const std::string restarts = restartCountProperty();
+    if (!restarts.empty()) properties.push_back(restarts);
     // Only the entries the code page holds exactly: a best-fit one names a look-alike folder.
     std::wstring path;
     readEnvironmentW(L"PATH", path);
@@ -166,6 +168,8 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
     initArgs.options = filled == 0 ? nullptr : reinterpret_cast<JavaVMOption*>(entries.data());
     initArgs.ignoreUnrecognized = JNI_TRUE;
     removeUserJvmOptionVariables();
+    // The options have named the count; the application's children must not see it.
+    hideRestartCount();
     logLine(L"Creating JVM");
     JavaVM* vm = nullptr;
     if (createJavaVMProc(reinterpret_cast<void**>(&vm), reinterpret_cast<void**>(&jniEnv), &initArgs) != 0) {

@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/limits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/paths.h"
 #include "launch/exact_properties.h"
 
@@ -41,7 +42,12 @@ bool jvmLineText(VmOptionLineKind kind, const std::wstring& rest, VmOptionSet& o
         narrow = pathListForJvm(rest);
         return true;
     }
-    if (toJvmNarrow(rest, narrow)) return true;
+    if (toJvmNarrow(rest, narrow)) {
+        if (startsWith(rest, L"-D") && dropExactProperty(options.exactProperties, toCodePage(rest, CP_UTF8))) {
+            logLine(L"option %s replaces the runtime's property of that name", rest.c_str());
+        }
+        return true;
+    }
     if (appendExactProperty(options.exactProperties, toCodePage(rest, CP_UTF8))) {
         logLine(L"option %s: the code page cannot hold it, the runtime sets the property", rest.c_str());
         return false;

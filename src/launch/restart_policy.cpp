@@ -17,6 +17,46 @@ bool exitCodeListed(const std::string& list, const uint32_t* code) {
     return false;
 }
 
+std::wstring restartBindingText(const RestartBinding& binding) {
+    std::wstring text;
+    for (const uint64_t part : {uint64_t(binding.count), uint64_t(binding.parentId), binding.parentStartTime}) {
+        if (!text.empty()) text += L':';
+        for (char digit : std::to_string(part)) text += wchar_t(digit);
+    }
+    return text;
+}
+
+namespace {
+
+// One decimal number up to the next ":" or the end, at most max.
+bool decimalPart(const std::wstring& text, size_t& at, uint64_t max, uint64_t& value) {
+    const size_t start = at;
+    value = 0;
+    for (; at < text.size() && text[at] != L':'; ++at) {
+        if (text[at] < L'0' || text[at] > L'9' || at - start >= 20) return false;
+        const uint64_t digit = uint64_t(text[at] - L'0');
+        if (value > (max - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return at > start;
+}
+
+}  // namespace
+
+bool parseRestartBinding(const std::wstring& text, RestartBinding& binding) {
+    size_t at = 0;
+    uint64_t count = 0, parent = 0, started = 0;
+    if (!decimalPart(text, at, uint64_t(kMaxRestartCount), count) || count == 0 || at >= text.size()) return false;
+    ++at;
+    if (!decimalPart(text, at, 0xFFFFFFFFu, parent) || at >= text.size()) return false;
+    ++at;
+    if (!decimalPart(text, at, UINT64_MAX, started) || at != text.size()) return false;
+    binding.count = int(count);
+    binding.parentId = uint32_t(parent);
+    binding.parentStartTime = started;
+    return true;
+}
+
 bool restartWanted(const RestartPolicy& policy, uint32_t exitCode) {
     return (policy.onCrash && exitCode >= kFirstCrashExitCode) || exitCodeListed(policy.exitCodes, &exitCode);
 }

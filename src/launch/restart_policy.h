@@ -18,6 +18,20 @@ constexpr uint32_t kFirstCrashExitCode = 0xC0000000u;
 // error severity: no system status has this value.
 constexpr uint32_t kJvmFatalErrorExitCode = 0xE0000001u;
 
+// What a restarting launcher hands the launcher it starts: the restart count
+// bound to the restarting launcher's process id and start time
+// ("2:1234:133502611200000000"), so that a count inherited from any other
+// process is not taken for one.
+struct RestartBinding {
+    int count = 0;
+    uint32_t parentId = 0;
+    uint64_t parentStartTime = 0;  // FILETIME, 100 ns since 1601
+};
+constexpr int kMaxRestartCount = 999999999;
+std::wstring restartBindingText(const RestartBinding& binding);
+// False for anything but such a text with a count from 1 to kMaxRestartCount.
+bool parseRestartBinding(const std::wstring& text, RestartBinding& binding);
+
 // Whether the list names the code (with null: names any valid code); pieces
 // that are no decimal 32-bit number are skipped.
 bool exitCodeListed(const std::string& list, const uint32_t* code);

@@ -52,10 +52,26 @@ bool readEnvironmentA(const std::string& name, std::string& value, size_t capaci
     return true;
 }
 
-void addConfiguredLine(const std::wstring& line, VmOptionSet& options) {
+// The configured options with their variables expanded: each in the form
+// the code page holds (a folder's short name where its long one does not
+// fit), but in a UTF-8 block a "-D" option with the exact values, which
+// the runtime sets when the code page cannot hold them (launch/jvm_text.h).
+TokenList expandedOptions(const std::wstring& configured) {
     TokenList tokens;
-    tokenizeAndExpandW(line, true, kPathChars, tokens);
-    addVmOptionTokens(tokens, options);
+    // Split first, then expanded inside each item: no value ends its item.
+    tokenizeCommandLine(configured, tokens);
+    const bool exact = configTextsAreUtf8() && mayHoldVariableReference(configured);
+    for (std::wstring& token : tokens) {
+        std::wstring narrowSafe = token;
+        expandVariablesW(narrowSafe, true, kPathChars);
+        if (exact) {
+            std::wstring exactForm = token;
+            expandVariablesW(exactForm, false, kPathChars);
+            if (startsWith(exactForm, L"-D") && startsWith(narrowSafe, L"-D")) narrowSafe = exactForm;
+        }
+        token = narrowSafe;
+    }
+    return tokens;
 }
 
 void addVersionSpecificOptions(VmOptionSet& options) {
@@ -69,7 +85,7 @@ void addVersionSpecificOptions(VmOptionSet& options) {
         if (!match) continue;
         std::wstring line = getConfigTextW(ConfigKey::version_option_line_base + 2 * i, kPathChars);
         logLine(L"adding specific %s", line.c_str());
-        addConfiguredLine(line, options);
+        addVmOptionTokens(expandedOptions(line), options);
         return;
     }
 }
@@ -134,8 +150,9 @@ std::vector<std::string> buildVmInitArgs(const std::vector<std::string>& launche
 }
 
 void addConfiguredVmOptions(const TokenList& arguments, VmOptionSet& options) {
+    const TokenList tokens = expandedOptions(getConfigTextW(ConfigKey::vm_options, kPathChars));
     logLine(L"adding options");
-    addConfiguredLine(getConfigTextW(ConfigKey::vm_options, kPathChars), options);
+    addVmOptionTokens(tokens, options);
 
     addVersionSpecificOptions(options);
 

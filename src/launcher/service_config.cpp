@@ -24,22 +24,23 @@ std::wstring executableBaseName(const std::wstring& path) {
 
 }  // namespace
 
-ServiceSettings readServiceSettings(const std::wstring& executablePath) {
+ServiceSettings readServiceSettings(const std::wstring& executablePath, ConfigTextReader reader) {
+    auto text = [reader](int id) { return reader(id, kConfigBufferBytes); };
     ServiceSettings s;
-    s.name = getConfigStringW(ConfigKey::service_name);
+    s.name = text(ConfigKey::service_name);
     if (s.name.empty()) s.name = executableBaseName(executablePath);
-    s.displayName = getConfigStringW(ConfigKey::service_display_name);
-    if (s.displayName.empty()) s.displayName = getConfigStringW(ConfigKey::app_name);
+    s.displayName = text(ConfigKey::service_display_name);
+    if (s.displayName.empty()) s.displayName = text(ConfigKey::app_name);
     if (s.displayName.empty()) s.displayName = s.name;
-    s.description = getConfigStringW(ConfigKey::service_description);
+    s.description = text(ConfigKey::service_description);
     const int start = getConfigInt(ConfigKey::service_start);
     if (start >= int(ServiceStart::Auto) && start <= int(ServiceStart::Disabled)) s.start = ServiceStart(start);
-    s.account = getConfigStringW(ConfigKey::service_account);
+    s.account = text(ConfigKey::service_account);
     s.stopMethod = getConfigString(ConfigKey::service_stop_method);
     const int timeout = getConfigInt(ConfigKey::service_stop_timeout);
     if (timeout > 0) s.stopTimeoutSeconds = timeout;
     std::wstring name;
-    for (wchar_t c : getConfigStringW(ConfigKey::service_dependencies) + wchar_t(kDependencySeparator)) {
+    for (wchar_t c : text(ConfigKey::service_dependencies) + wchar_t(kDependencySeparator)) {
         if (c != wchar_t(kDependencySeparator)) {
             name += c;
         } else if (!name.empty()) {
@@ -91,6 +92,20 @@ std::wstring serviceCommandLine(const std::wstring& executablePath, const std::v
     std::wstring line = L"\"" + executablePath + L"\"";
     for (const std::wstring& argument : arguments) line += L" " + quoteArgument(argument);
     return line;
+}
+
+std::wstring serviceProgramPath(const std::wstring& commandLine) {
+    if (!commandLine.empty() && commandLine[0] == L'"') {
+        const size_t end = commandLine.find(L'"', 1);
+        return commandLine.substr(1, end == std::wstring::npos ? std::wstring::npos : end - 1);
+    }
+    for (size_t at = 0; at + 4 <= commandLine.size(); ++at) {
+        if (equalsIgnoringCase(commandLine.substr(at, 4), L".exe") &&
+            (at + 4 == commandLine.size() || commandLine[at + 4] == L' ')) {
+            return commandLine.substr(0, at + 4);
+        }
+    }
+    return commandLine.substr(0, commandLine.find(L' '));
 }
 
 std::wstring doubleNullList(const std::vector<std::wstring>& names) {

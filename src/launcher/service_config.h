@@ -3,6 +3,7 @@
 // given at install, and the status it is told in each state. No system
 // calls, so that host tests check every rule.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,15 @@ struct ServiceSettings {
     int restartResetSeconds = 0;
 };
 
+// How a text of the configuration store becomes wide text: the launcher
+// passes its UTF-8 reader (config/config_text.h), so that the service
+// manager gets every letter of a name as written.
+using ConfigTextReader = std::wstring (*)(int id, size_t bufferChars);
+
 // The settings of the configuration store; the name defaults to the
 // executable's file name without ".exe", the display name to the
 // application's name and then to the service's name.
-ServiceSettings readServiceSettings(const std::wstring& executablePath);
+ServiceSettings readServiceSettings(const std::wstring& executablePath, ConfigTextReader reader);
 
 AccountKind accountKind(const std::wstring& account);
 // The name the service manager takes for an account: a user without a
@@ -44,6 +50,10 @@ std::wstring accountLogonName(const std::wstring& account);
 // argument quoted as the launcher's tokenizer reads it back.
 std::wstring serviceCommandLine(const std::wstring& executablePath, const std::vector<std::wstring>& arguments);
 std::wstring quoteArgument(const std::wstring& argument);
+// The program a registered command line starts: the text in its leading
+// double quotes, else up to the first ".exe" that a blank or the end
+// follows, else up to the first blank.
+std::wstring serviceProgramPath(const std::wstring& commandLine);
 
 // The names as the service manager's list: each followed by a zero, and one
 // more zero at the end; empty when there are none.

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/process_end.h"
 #include "base/scoped_handle.h"
+#include "config/config_text.h"
 #include "files/paths.h"
 #include "javacalls/jvm_globals.h"
 #include "launch/java_vm_launcher.h"
@@ -167,7 +168,7 @@ void reportServiceError(const std::wstring& text) {
 }
 
 int runService(ApplicationBody body, ServiceDispatcher dispatcher) {
-    settings = readServiceSettings(getLauncherPathW());
+    settings = readServiceSettings(getLauncherPathW(), getConfigTextW);
     applicationBody = body;
     stopRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SERVICE_TABLE_ENTRYW table[] = {{const_cast<wchar_t*>(settings.name.c_str()), serviceMain}, {nullptr, nullptr}};

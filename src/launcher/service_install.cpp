@@ -11,9 +11,12 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/scoped_handle.h"
+#include "config/config_text.h"
 #include "files/paths.h"
+#include "format/config_keys.h"
 #include "format/message_ids.h"
 #include "launcher/service_config.h"
+#include "launcher/service_files.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ constexpr DWORD kStopPollMs = 250;
 constexpr DWORD kPreshutdownMarginMs = 5000;
 constexpr size_t kPasswordChars = 256;
 constexpr size_t kMessageChars = 2000;
+// A refusal of the launcher's own, not the system's: the service stays as it was.
+constexpr int kRefusedExitCode = 1;
 const wchar_t kEventSourceRoot[] = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 
 void writeOut(HANDLE out, const std::wstring& text) {
@@ -131,9 +136,44 @@ bool setRecovery(SC_HANDLE service, const ServiceSettings& s) {
            setNewerConfig(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
 }
 
+// The message file of an event source, expanded; false when there is no such source.
+bool eventMessageFile(const std::wstring& name, std::wstring& file) {
+    wchar_t value[kMessageChars] = {0};
+    DWORD bytes = sizeof value;
+    const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), L"EventMessageFile",
+                                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        // The key may be there without the value: another program's source all the same.
+        ScopedKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, KEY_READ, key.receive()) !=
+            ERROR_SUCCESS) {
+            return false;
+        }
+        file.clear();
+        return true;
+    }
+    file.clear();
+    if (status != ERROR_SUCCESS) return true;
+    wchar_t expanded[kMessageChars] = {0};
+    const DWORD n = ExpandEnvironmentStringsW(value, expanded, kMessageChars);
+    file = n > 0 && n <= kMessageChars ? expanded : value;
+    return true;
+}
+
+// An event source of that name that another program registered.
+bool eventSourceOfAnother(const std::wstring& name, const std::wstring& executable, std::wstring& file) {
+    return eventMessageFile(name, file) && !(!file.empty() && sameFile(file, executable));
+}
+
 // The service's name as an event source, with this executable's message
-// table, so that the event log shows its errors as written.
+// table, so that the event log shows its errors as written. Another
+// program's source of the same name stays as it is.
 void registerEventSource(const std::wstring& name, const std::wstring& executable) {
+    std::wstring other;
+    if (eventSourceOfAnother(name, executable, other)) {
+        logError(L"event source %s belongs to '%s', kept", name.c_str(), other.c_str());
+        return;
+    }
     ScopedKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                         nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
@@ -146,7 +186,23 @@ void registerEventSource(const std::wstring& name, const std::wstring& executabl
     RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
 }
 
+// What users who are not administrators can change, one line each: a
+// warning, or with the key a refusal. True when the install may go on.
+bool checkServiceFiles(const ServiceSettings& s) {
+    const std::wstring list = filesUsersCanChange();
+    if (list.empty()) return true;
+    const std::wstring arguments[] = {s.name, list};
+    if (getConfigInt(ConfigKey::service_require_protected_folder) != 0) {
+        showError(substituteMessageArguments(getMessage(MessageId::service_files_refused), arguments, 2));
+        return false;
+    }
+    writeOut(GetStdHandle(STD_ERROR_HANDLE),
+             substituteMessageArguments(getMessage(MessageId::service_files_changeable), arguments, 2) + L"\n");
+    return true;
+}
+
 int installService(const ServiceSettings& s, const TokenList& arguments) {
+    if (!checkServiceFiles(s)) return kRefusedExitCode;
     ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (manager.get() == nullptr) return failed(L"OpenSCManagerW", GetLastError(), s.name);
     const std::wstring executable = getLauncherPathW();
@@ -205,14 +261,42 @@ void stopService(SC_HANDLE service, const ServiceSettings& s) {
     }
 }
 
+// The command line the manager starts the service with; empty when it cannot be read.
+std::wstring registeredCommandLine(SC_HANDLE service) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed > 0 ? needed : 1);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (needed == 0 || !QueryServiceConfigW(service, config, DWORD(buffer.size()), &needed) ||
+        config->lpBinaryPathName == nullptr) {
+        return std::wstring();
+    }
+    return config->lpBinaryPathName;
+}
+
 int uninstallService(const ServiceSettings& s) {
     ScopedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (manager.get() == nullptr) return failed(L"OpenSCManagerW", GetLastError(), s.name);
-    ScopedService service(OpenServiceW(manager.get(), s.name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    ScopedService service(OpenServiceW(manager.get(), s.name.c_str(),
+                                       SERVICE_STOP | SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG | DELETE));
     if (service.get() == nullptr) return failed(L"OpenServiceW", GetLastError(), s.name);
+    // Only this program's own service: another one of the same name stays.
+    const std::wstring& executable = getLauncherPathW();
+    const std::wstring program = serviceProgramPath(registeredCommandLine(service.get()));
+    if (!sameFile(program, executable)) {
+        logError(L"service %s runs '%s', not this program", s.name.c_str(), program.c_str());
+        const std::wstring names[] = {s.name, program, executable};
+        showError(substituteMessageArguments(getMessage(MessageId::service_not_this_program), names, 3));
+        return kRefusedExitCode;
+    }
     stopService(service.get(), s);
     if (!DeleteService(service.get())) return failed(L"DeleteService", GetLastError(), s.name);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + s.name).c_str());
+    std::wstring other;
+    if (!eventSourceOfAnother(s.name, executable, other)) {
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSourceRoot + s.name).c_str());
+    } else {
+        logError(L"event source %s belongs to '%s', kept", s.name.c_str(), other.c_str());
+    }
     printDone(MessageId::service_removed, s.name);
     return 0;
 }
@@ -223,7 +307,7 @@ bool runServiceCommand(const TokenList& arguments, int& exitCode) {
     if (arguments.size() < 2) return false;
     const bool install = arguments[1] == kInstallServiceOption;
     if (!install && arguments[1] != kUninstallServiceOption) return false;
-    const ServiceSettings s = readServiceSettings(getLauncherPathW());
+    const ServiceSettings s = readServiceSettings(getLauncherPathW(), getConfigTextW);
     exitCode = install ? installService(s, arguments) : uninstallService(s);
     return true;
 }

@@ -28,5 +28,7 @@ void initLauncher(TokenList& arguments) {
     productKind = ProductKind(kind.empty() ? 0 : kind[0]);
     productName = productKind == ProductKind::Launcher ? L"pluma" : L"tarnwheel";
     if (!languageRestart) applyWorkingDirectory();
-    if (createLogRequested) showLogPrompt();
+    // A service executable never asks: under the service manager nobody
+    // could answer, and the start would hang until the manager gives up.
+    if (createLogRequested && getConfigInt(ConfigKey::service) == 0) showLogPrompt();
 }

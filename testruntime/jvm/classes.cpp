@@ -119,7 +119,8 @@ std::string percentDecoded(const std::string& text) {
 }
 
 // What the product runtime's main does first: each "name=value" of
-// pluma.exactProperties becomes a system property (the "property" event).
+// pluma.exactProperties with a name becomes a system property (the
+// "property" event), as com.pluma.runtime.ExactProperties decodes it.
 void setExactProperties(ThreadState& thread) {
     const std::string& list = vm().exactProperties;
     size_t start = 0;
@@ -128,7 +129,7 @@ void setExactProperties(ThreadState& thread) {
         if (end == std::string::npos) end = list.size();
         const std::string entry = list.substr(start, end - start);
         const size_t equals = entry.find('=');
-        if (equals != std::string::npos) {
+        if (equals != std::string::npos && equals > 0) {
             Line(&thread, "property")
                 .text(percentDecoded(entry.substr(0, equals)))
                 .text(percentDecoded(entry.substr(equals + 1)))

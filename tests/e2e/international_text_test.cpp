@@ -173,4 +173,78 @@ TEST(InternationalText, WithoutTheMarkNothingChanges) {
     EXPECT_TRUE(properties(run.transcript).empty());
 }
 
+// The last "-D" of a name wins, as in the JVM: a later plain option over an
+// earlier exact one (a site's options file over the configuration), and a
+// later exact one over an earlier plain one (the runtime sets it after).
+TEST(InternationalText, TheLastOptionOfANameWinsWhicheverRoadItTakes) {
+    const std::string okami = "\xc5\x8c" "kami";  // Ōkami, beyond Windows-1252
+    struct Case {
+        const char* name;
+        std::string configured;
+        std::string optionsFile;  // empty: none
+        const wchar_t* option;    // the plain option the JVM gets, or null
+        std::wstring property;    // what the runtime sets, or empty
+    } cases[] = {
+        {"exact, then plain", "-Dacme.mode=" + okami + " -Dacme.mode=safe", "", L"-Dacme.mode=safe", L""},
+        {"plain, then exact", "-Dacme.mode=safe -Dacme.mode=" + okami, "", L"-Dacme.mode=safe", L"\u014ckami"},
+        {"configured exact, the options file plain", "-Dacme.mode=" + okami, "-Dacme.mode=site\r\n",
+         L"-Dacme.mode=site", L""},
+        {"exact only", "-Dacme.mode=" + okami, "", nullptr, L"\u014ckami"},
+    };
+    for (const Case& c : cases) {
+        InstallDir dir;
+        dir.config.set(ConfigKey::utf8_texts, "1");
+        dir.config.set(ConfigKey::vm_options, c.configured);
+        if (!c.optionsFile.empty()) {
+            dir.config.set(ConfigKey::read_vmoptions_file, "1");
+            dir.write(L"app.vmoptions", c.optionsFile);
+        }
+        ASSERT_TRUE(dir.pack());
+        ProcessResult r = dir.run(L"");
+        ASSERT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
+        const Transcript t = dir.transcript();
+        const std::vector<std::wstring> o = t.options();
+        EXPECT_EQ(hasOptionStarting(o, L"-Dacme.mode="), c.option != nullptr) << c.name;
+        if (c.option) EXPECT_NE(std::find(o.begin(), o.end(), c.option), o.end()) << c.name;
+        const std::map<std::wstring, std::wstring> set = properties(t);
+        if (c.property.empty()) {
+            EXPECT_EQ(set.count(L"acme.mode"), 0u) << c.name;
+        } else {
+            EXPECT_EQ(set.count(L"acme.mode") ? set.at(L"acme.mode") : L"", c.property) << c.name;
+        }
+    }
+}
+
+// A folder the code page cannot hold reaches a "-D" option exactly, through
+// the runtime, where the JVM would get its short name; other options keep
+// the short name, which the JVM can open.
+TEST(InternationalText, TheLaunchersFolderReachesAPropertyExactly) {
+    const std::wstring folder = L"Program Files\\Gr\u00fc\u00dfe \u014ckami";
+    InstallDir dir;
+    dir.withRuntime = false;
+    dir.config.set(ConfigKey::utf8_texts, "1");
+    dir.config.set(ConfigKey::jvm_search_sequence, "B.\\jre;");
+    dir.config.set(ConfigKey::vm_options, "\"-Dapp.home=${launcher:sys.launcherDirectory}\" "
+                                          "\"-javaagent:${launcher:sys.launcherDirectory}agent.jar\"");
+    dir.makeDirs(folder);
+    dir.makeJavaHome(folder + L"\\jre", "openjdk version \"17.0.15\" 2025-04-15");
+    ASSERT_TRUE(TestJvmHome{dir.file(folder + L"\\jre\\")}.install());
+    ASSERT_TRUE(dir.pack());
+    ASSERT_TRUE(MoveFileW(dir.exePath().c_str(), dir.file(folder + L"\\app.exe").c_str()));
+    dir.exeName = folder + L"\\app.exe";
+    ProcessResult r = dir.run(L"");
+    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const Transcript t = TestJvmHome{dir.file(folder + L"\\jre\\")}.transcript();
+    const std::vector<std::wstring> o = t.options();
+    EXPECT_FALSE(hasOptionStarting(o, L"-Dapp.home=")) << narrow(o.empty() ? L"" : o[0]);
+    const std::map<std::wstring, std::wstring> set = properties(t);
+    ASSERT_EQ(set.count(L"app.home"), 1u);
+    EXPECT_EQ(set.at(L"app.home"), dir.file(folder + L"\\"));
+    // The agent's path is the short form of the same folder.
+    auto agent = std::find_if(o.begin(), o.end(), [](const std::wstring& x) { return startsWith(x, L"-javaagent:"); });
+    ASSERT_NE(agent, o.end());
+    EXPECT_EQ(agent->find(L"\u014c"), std::wstring::npos) << narrow(*agent);
+    EXPECT_EQ(longPath(agent->substr(11, agent->size() - 11 - 9)), dir.file(folder + L"\\")) << narrow(*agent);
+}
+
 }  // namespace

@@ -231,4 +231,45 @@ TEST_F(JvmSearch, ProbeStartsJavaExeByItsQuotedPath) {
     EXPECT_EQ(runs[0].substr(runs[0].find(' ') + 1), "\"" + javaExe + "\" -version");
 }
 
+// The files the temporary root holds, by name.
+std::vector<std::wstring> filesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+// A GUI launcher started as Explorer starts it (no standard handles, no
+// console) probes a new runtime and leaves no file of the probe behind, as
+// it does with standard handles.
+TEST_F(JvmSearch, TheProbeLeavesNoFileBehindWithOrWithoutStandardHandles) {
+    for (StandardHandles handles : {StandardHandles::None, StandardHandles::Capture}) {
+        InstallDir gui;
+        gui.withRuntime = false;
+        gui.config.set(ConfigKey::jvm_search_sequence, "B.\\jre");
+        gui.config.set(ConfigKey::min_java_version, "1.7");
+        gui.config.set(ConfigKey::app_type, "1");
+        gui.makeJavaHome(L"jre", "openjdk version \"17.0.15\" 2025-04-15");
+        ASSERT_TRUE(TestJvmHome{gui.file(L"jre\\")}.install());
+        ASSERT_TRUE(gui.pack());
+        // A new runtime: no version cached from an earlier run of the same folder.
+        std::wstring key = gui.file(L"jre\\bin\\java.exe");
+        for (wchar_t& c : key) c = c == L'\\' ? L'/' : wchar_t(towlower(c));
+        RegDeleteKeyW(HKEY_CURRENT_USER, (L"SOFTWARE\\orvelcraft\\pluma\\jvms\\" + key).c_str());
+        ProcessOptions options;
+        options.handles = handles;
+        options.detached = handles == StandardHandles::None;
+        options.inheritHandles = handles != StandardHandles::None;
+        ProcessResult r = gui.run(L"", options);
+        EXPECT_EQ(r.exitCode, 0u) << r.err;
+        ASSERT_EQ(gui.javaRuns(L"jre\\bin").size(), 1u);
+        EXPECT_EQ(filesIn(gui.tempRoot()), std::vector<std::wstring>{}) << int(handles);
+    }
+}
+
 }  // namespace

@@ -28,6 +28,15 @@ long indexOf(const std::vector<std::wstring>& list, const std::wstring& item) {
 }
 
 // The value each "env" step of the transcript saw, in order ("null" when unset).
+// The restart count property of each start, in order.
+std::vector<std::wstring> restartCountsSeen(const Transcript& t) {
+    std::vector<std::wstring> seen;
+    for (const std::wstring& option : t.options()) {
+        if (option.rfind(L"-Dpluma.restartCount=", 0) == 0) seen.push_back(option);
+    }
+    return seen;
+}
+
 std::vector<std::string> environmentSeen(const Transcript& t, const char16_t* name) {
     std::vector<std::string> values;
     for (const TranscriptEvent& e : t.named("env")) {
@@ -152,7 +161,7 @@ struct RestartRun {
 };
 
 RestartRun runRestarting(InstallDir& dir, const std::vector<std::string>& scenarios, const std::wstring& args = L"",
-                         const std::wstring& workingDirectory = L"") {
+                         const std::wstring& workingDirectory = L"", const wchar_t* inheritedCount = nullptr) {
     if (scenarios.size() > 1) dir.config.set(ConfigKey::vm_options, kScenarioPerRestart);
     EXPECT_TRUE(dir.pack());
     TestJvmHome jvm{dir.file(L"jre\\")};
@@ -166,6 +175,7 @@ RestartRun runRestarting(InstallDir& dir, const std::vector<std::string>& scenar
     RestartRun run;
     ProcessOptions options = logOn();
     options.workingDirectory = workingDirectory;
+    if (inheritedCount) options.setEnv[L"PLUMA_RESTART_COUNT"] = inheritedCount;
     run.result = dir.run(args, options);
     run.transcript = dir.transcript();
     run.log = dir.logLines(1);
@@ -186,13 +196,17 @@ TEST(Restart, ConfiguredCodeRestartsUpToTheLimitAndTheLastCodeIsPassedOn) {
                                        dir.file(L"work"));
         const std::string name = c.maxRestarts ? c.maxRestarts : "default";
         EXPECT_EQ(run.result.exitCode, 75u) << name << ": " << run.result.err;
-        std::vector<std::string> counts;
+        std::vector<std::wstring> counts;
         std::string printed;
         for (size_t i = 0; i < c.starts; ++i) {
-            counts.push_back(std::to_string(i));
-            printed += "PLUMA_RESTART_COUNT=" + std::to_string(i) + "\r\ncwd " + narrow(dir.file(L"work")) + "\r\n";
+            counts.push_back(L"-Dpluma.restartCount=" + std::to_wstring(i));
+            printed += "PLUMA_RESTART_COUNT unset\r\ncwd " + narrow(dir.file(L"work")) + "\r\n";
         }
-        EXPECT_EQ(environmentSeen(run.transcript, u"PLUMA_RESTART_COUNT"), counts) << name;
+        // The count is the application's property; the variable, which its
+        // own children would inherit, is gone before the JVM starts.
+        EXPECT_EQ(restartCountsSeen(run.transcript), counts) << name;
+        EXPECT_EQ(environmentSeen(run.transcript, u"PLUMA_RESTART_COUNT"), std::vector<std::string>(c.starts, "null"))
+            << name;
         // Every start printed through the first launcher's standard output.
         EXPECT_EQ(run.result.out, printed) << name;
         // Each start got the same arguments.
@@ -211,6 +225,41 @@ TEST(Restart, ConfiguredCodeRestartsUpToTheLimitAndTheLastCodeIsPassedOn) {
                   true)
             << name;
     }
+}
+
+// A count the launcher finds in its environment, set by anyone but the
+// launcher that restarted it (a restarted application that starts another
+// one, a script), neither switches restarts off nor reaches the JVM.
+TEST(Restart, AnInheritedCountNeitherStopsRestartsNorReachesTheApplication) {
+    const std::wstring self = std::to_wstring(GetCurrentProcessId());
+    const std::wstring cases[] = {L"1", L"999999", L"abc", L"1:" + self + L":12345", L"2:4:" + self};
+    for (const std::wstring& inherited : cases) {
+        InstallDir dir;
+        dir.config.set(ConfigKey::restart_exit_codes, "75");
+        dir.config.set(ConfigKey::max_restarts, "2");
+        RestartRun run = runRestarting(dir, {"main = env PLUMA_RESTART_COUNT; exit 75"}, L"", L"", inherited.c_str());
+        const std::string label = narrow(inherited);
+        EXPECT_EQ(run.result.exitCode, 75u) << label << ": " << run.result.err;
+        EXPECT_EQ(run.transcript.calls("main").size(), 3u) << label;
+        EXPECT_EQ(restartCountsSeen(run.transcript),
+                  (std::vector<std::wstring>{L"-Dpluma.restartCount=0", L"-Dpluma.restartCount=1",
+                                             L"-Dpluma.restartCount=2"}))
+            << label;
+        EXPECT_EQ(environmentSeen(run.transcript, u"PLUMA_RESTART_COUNT"), std::vector<std::string>(3, "null"))
+            << label;
+        EXPECT_TRUE(contains(run.log, "restart count '" + label +
+                                          "' not from the launcher that started this one, ignored"))
+            << label;
+    }
+}
+
+// Without restarts configured the variable is not the application's either.
+TEST(Restart, WithoutRestartsAnInheritedCountIsRemoved) {
+    InstallDir dir;
+    RestartRun run = runRestarting(dir, {"main = env PLUMA_RESTART_COUNT"}, L"", L"", L"3");
+    EXPECT_EQ(run.result.exitCode, 0u) << run.result.err;
+    EXPECT_EQ(environmentSeen(run.transcript, u"PLUMA_RESTART_COUNT"), std::vector<std::string>{"null"});
+    EXPECT_TRUE(restartCountsSeen(run.transcript).empty());
 }
 
 TEST(Restart, OtherCodesAndTheNormalEndDoNotRestart) {

@@ -5,6 +5,8 @@
 // each other (RESOURCE_LOCK services).
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -456,6 +458,236 @@ TEST(Service, AStopMethodThatNeverReturnsEndsAfterTheTimeout) {
     EXPECT_EQ(scField(query.out, "SERVICE_EXIT_CODE"), 1) << query.out;
     EXPECT_EQ(dir.transcript().calls("stop").size(), 1u);
     EXPECT_EQ(dir.transcript().named("shutdown-hook").size(), 0u);
+}
+
+// Names, display names, descriptions and accounts in German and Japanese
+// reach the manager as written, and so does the event source.
+TEST(Service, NamesInAnyLanguageReachTheManagerAsWritten) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* displayName;
+        const wchar_t* description;
+        const wchar_t* account;  // empty: LocalSystem
+        const wchar_t* logon;
+    } cases[] = {
+        {L"Dienst-M\u00fcller", L"Dienst f\u00fcr M\u00fcller", L"Gr\u00fc\u00dfe aus K\u00f6ln", L"J\u00fcrgen",
+         L".\\J\u00fcrgen"},
+        {L"\u30b5\u30fc\u30d3\u30b9", L"\u65e5\u672c\u8a9e\u306e\u30b5\u30fc\u30d3\u30b9",
+         L"\u30c6\u30b9\u30c8\u3067\u3059", L"", L"LocalSystem"},
+    };
+    for (const Case& c : cases) {
+        InstallDir dir;
+        const std::wstring name = c.name + std::wstring(L"-") + std::to_wstring(GetCurrentProcessId());
+        ServiceEntry entry(name);
+        dir.config.set(ConfigKey::utf8_texts, "1");
+        if (*c.account) dir.config.set(ConfigKey::service_account, narrow(c.account));
+        packService(dir, name, waitingService(name));
+        dir.config.set(ConfigKey::service_display_name, narrow(c.displayName));
+        dir.config.set(ConfigKey::service_description, narrow(c.description));
+        ASSERT_TRUE(dir.pack());
+        ProcessOptions options = dir.options(L"");
+        options.commandLine = L"cmd.exe /c \"echo pw| \"" + dir.exePath() + L"\" --install-service\"";
+        ProcessResult r = runProcess(systemProgram(L"cmd.exe"), options);
+        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        ASSERT_TRUE(entry.exists()) << narrow(name);
+        const ServiceRecord record = entry.record();
+        EXPECT_EQ(record.displayName, c.displayName);
+        EXPECT_EQ(record.description, c.description);
+        EXPECT_EQ(record.account, c.logon);
+        const std::wstring sourceKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name;
+        HKEY source = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sourceKey.c_str(), 0, KEY_READ, &source), ERROR_SUCCESS);
+        if (source) RegCloseKey(source);
+        ProcessResult removed = dir.run(L"--uninstall-service");
+        EXPECT_EQ(removed.exitCode, 0u) << removed.err;
+        EXPECT_FALSE(entry.exists());
+    }
+}
+
+// An event source of another program under the service's name.
+class ForeignEventSource {
+public:
+    explicit ForeignEventSource(const std::wstring& name)
+        : key_(L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(kFile),
+                           DWORD(sizeof kFile));
+            RegCloseKey(key);
+        }
+    }
+    ~ForeignEventSource() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, key_.c_str()); }
+    std::wstring messageFile() const {
+        wchar_t value[MAX_PATH] = {};
+        DWORD bytes = sizeof value;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, key_.c_str(), L"EventMessageFile", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                         nullptr, value, &bytes) != ERROR_SUCCESS) {
+            return L"";
+        }
+        return value;
+    }
+    static constexpr wchar_t kFile[] = L"C:\\victim\\msgs.dll";
+
+private:
+    std::wstring key_;
+};
+
+// Uninstall removes only a service that runs this executable, and neither
+// install nor uninstall touches another program's event source.
+TEST(Service, AnotherProgramsServiceAndEventSourceAreLeftAlone) {
+    // A service of the same name that runs another program.
+    {
+        InstallDir dir;
+        const std::wstring name = serviceName(L"victim");
+        ServiceEntry entry(name);
+        ForeignEventSource source(name);
+        const std::wstring notepad = systemProgram(L"notepad.exe");
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+        ASSERT_NE(manager, nullptr);
+        SC_HANDLE victim = CreateServiceW(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                          notepad.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(victim, nullptr);
+        CloseServiceHandle(victim);
+        CloseServiceHandle(manager);
+        packService(dir, name, waitingService(name));
+        ProcessResult r = dir.run(L"--uninstall-service");
+        EXPECT_EQ(r.exitCode, 1u);
+        EXPECT_NE(r.err.find(narrow(L"The service " + name + L" runs " + notepad + L", not this program (" +
+                                    dir.exePath() + L")")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(entry.exists());
+        EXPECT_EQ(entry.record().commandLine, notepad);
+        EXPECT_EQ(source.messageFile(), ForeignEventSource::kFile);
+    }
+    // An event source of that name alone: the install keeps it, and so
+    // does the uninstall of the service.
+    {
+        InstallDir dir;
+        const std::wstring name = serviceName(L"source");
+        ServiceEntry entry(name);
+        ForeignEventSource source(name);
+        packService(dir, name, waitingService(name));
+        install(dir);
+        EXPECT_EQ(source.messageFile(), ForeignEventSource::kFile);
+        ProcessResult removed = dir.run(L"--uninstall-service");
+        EXPECT_EQ(removed.exitCode, 0u) << removed.err;
+        EXPECT_FALSE(entry.exists());
+        EXPECT_EQ(source.messageFile(), ForeignEventSource::kFile);
+    }
+}
+
+// Gives Everyone the right to write the file or folder. Wine keeps that
+// part of a DACL (as the mode bits for others) without enforcing it; the
+// other groups are shown on DACLs in memory (tests/win).
+bool letEveryoneWrite(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFW;;;WD)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+    LocalFree(descriptor);
+    return set;
+}
+
+// The install names each file users can change and goes on; with
+// require_protected_folder it installs nothing.
+TEST(Service, InstallWarnsOrRefusesWhenUsersCanChangeWhatItRuns) {
+    struct Case {
+        const wchar_t* changeable;  // relative to the folder; "." the folder; null: none
+        bool require;
+    } cases[] = {{nullptr, true}, {L"app.exe", false}, {L".", false}, {L"jre", false}, {L"lib\\a.jar", false},
+                 {L"app.vmoptions", false}, {L"lib\\a.jar", true}, {L"app.exe", true}};
+    int number = 0;
+    for (const Case& c : cases) {
+        InstallDir dir;
+        const std::wstring name = serviceName((L"files" + std::to_wstring(++number)).c_str());
+        const std::string label = c.changeable ? narrow(c.changeable) : "none";
+        ServiceEntry entry(name);
+        dir.makeDirs(L"lib");
+        dir.write(L"lib\\a.jar", "jar");
+        dir.write(L"app.vmoptions", "-Xss1m\n");
+        dir.config.set(ConfigKey::class_path, "A1lib\\a.jar");
+        dir.config.set(ConfigKey::read_vmoptions_file, "1");
+        if (c.require) dir.config.set(ConfigKey::service_require_protected_folder, "1");
+        packService(dir, name, waitingService(name));
+        std::wstring changed;
+        if (c.changeable) {
+            changed = std::wstring(c.changeable) == L"." ? dir.path().substr(0, dir.path().size() - 1)
+                                                         : dir.file(c.changeable);
+            ASSERT_TRUE(letEveryoneWrite(changed)) << label;
+        }
+        ProcessResult r = dir.run(L"--install-service");
+        const std::string line = narrow(L"  " + changed + L" (Everyone)");
+        if (!c.changeable) {
+            EXPECT_EQ(r.exitCode, 0u) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(entry.exists());
+        } else if (c.require) {
+            EXPECT_EQ(r.exitCode, 1u) << label << ": " << r.err;
+            EXPECT_NE(r.err.find(narrow(L"The service " + name + L" was not installed: users who are not "
+                                        L"administrators can change what it runs:")),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(line), std::string::npos) << label << ": " << r.err;
+            EXPECT_FALSE(entry.exists()) << label;
+        } else {
+            EXPECT_EQ(r.exitCode, 0u) << label << ": " << r.err;
+            EXPECT_NE(r.err.find("Warning: users who are not administrators can change what the service"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(line), std::string::npos) << label << ": " << r.err;
+            EXPECT_TRUE(entry.exists()) << label;
+        }
+    }
+}
+
+// The service's diagnostic logs that name it, in the folder: their texts.
+std::vector<std::string> logsNaming(const std::wstring& folder, const std::wstring& name) {
+    std::vector<std::string> texts;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\twl_nlog_*.log").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return texts;
+    do {
+        const std::wstring path = folder + L"\\" + entry.cFileName;
+        std::vector<uint8_t> bytes = readBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        if (text.find(narrow(name)) != std::string::npos) {
+            texts.push_back(text);
+            DeleteFileW(path.c_str());
+        }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return texts;
+}
+
+// The log switch as a start argument: the service starts without a dialog
+// (nobody could answer one) and writes its log into its temporary folder.
+TEST(Service, TheLogSwitchTurnsTheLogOnWithoutADialog) {
+    InstallDir dir;
+    const std::wstring name = serviceName(L"log");
+    ServiceEntry entry(name);
+    packService(dir, name, "main = env TMP; env TEMP; print started; wait-event " + stopEventName(name) +
+                               " 60000\nstop = set-event " + stopEventName(name) + "\n");
+    install(dir, L" -create-twl-log");
+    EXPECT_NE(entry.record().commandLine.find(L" -create-twl-log"), std::wstring::npos);
+    ASSERT_TRUE(entry.start());
+    ASSERT_TRUE(entry.waitFor(SERVICE_RUNNING, kTimeoutMs)) << entry.status().dwCurrentState;
+    ASSERT_TRUE(dir.waitForTranscript("print", kTimeoutMs));
+    ASSERT_TRUE(entry.stop());
+    ASSERT_TRUE(entry.waitFor(SERVICE_STOPPED, kTimeoutMs));
+    std::vector<std::string> logs;
+    for (const TranscriptEvent& e : dir.transcript().named("env")) {
+        if (e.fields.size() != 2 || e.fields[1].isNull()) continue;
+        for (const std::string& text : logsNaming(e.fields[1].wide(), name)) logs.push_back(text);
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find(narrow(L"service " + name + L": connecting to the service manager")), std::string::npos)
+        << logs[0];
+    EXPECT_NE(logs[0].find("calling main"), std::string::npos) << logs[0];
 }
 
 }  // namespace

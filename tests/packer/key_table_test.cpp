@@ -35,7 +35,7 @@ const char* const structuredCases[] = {
     "[application]\nkind = \"service\"\n[service]\nname = \"Acme Dienst Müller\"\ndisplay_name = \"Acme\"\n"
     "description = \"d\"\nstart = \"delayed\"\naccount = \"NT AUTHORITY\\\\LocalService\"\n"
     "stop_method = \"com.acme.Main.stop\"\nstop_timeout = 3600\ndependencies = [\"Tcpip\", \"Dnscache\"]\n"
-    "restart_on_failure = { delay = 0, count = 64, reset = 86400 }\n",
+    "restart_on_failure = { delay = 0, count = 64, reset = 86400 }\nrequire_protected_folder = true\n",
 };
 
 TEST(KeyTable, StructuredValuesDumpInTheirTableAndBuildTheSameBlock) {

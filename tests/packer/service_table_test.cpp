@@ -43,8 +43,17 @@ TEST(ServiceTable, WritesTheServiceKeys) {
          "dependencies = []\n",
          {{107, "0"}, {3100, "1"}, {3104, "0"}, {3110, "1"}}},
         {"[application]\nkind = \"service\"\n[service]\nstart = \"disabled\"\n", {{107, "0"}, {3100, "1"}, {3104, "3"}}},
+        // Names in any language, counted in the manager's characters, not in bytes.
+        {"[application]\nkind = \"service\"\n[service]\nname = \"Dienst-M\u00fcller\"\n", {{107, "0"}, {3100, "1"}, {3101, "Dienst-M\xc3\xbcller"}}},
+        {"[application]\nkind = \"service\"\n[config]\nservice_name = \"\u30b5\u30fc\u30d3\u30b9\"\n",
+         {{107, "0"}, {3100, "1"}, {3101, "\xe3\x82\xb5\xe3\x83\xbc\xe3\x83\x93\xe3\x82\xb9"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.toml).entries, c.entries) << c.toml;
+    // 200 Japanese letters are 600 bytes, and a name the manager takes.
+    std::string longName;
+    for (int i = 0; i < 200; ++i) longName += "\xe3\x82\xb5";
+    EXPECT_EQ(parse("[application]\nkind = \"service\"\n[service]\nname = \"" + longName + "\"\n").entries.at(2),
+              (std::pair<int, std::string>{3101, longName}));
 }
 
 TEST(ServiceTable, MistakesAreRefusedWithTheFix) {
@@ -60,6 +69,10 @@ TEST(ServiceTable, MistakesAreRefusedWithTheFix) {
         {"[application]\nkind = \"service\"\n[service]\nstart = \"boot\"", "must be \"auto\", \"delayed\", \"manual\" or \"disabled\", not \"boot\""},
         {"[application]\nkind = \"service\"\n[service]\nname = \"acme/svc\"", "must be 1 to 256 characters without '/' or '\\'"},
         {"[application]\nkind = \"service\"\n[service]\nname = \"\"", "must be 1 to 256 characters"},
+        // The flat key takes the same check: a name is an event-log key too.
+        {"[application]\nkind = \"service\"\n[config]\nservice_name = 'x\\..\\..\\Control'",
+         "'service_name': the service name \"x\\..\\..\\Control\" must be 1 to 256 characters without '/' or '\\'"},
+        {"[application]\nkind = \"service\"\n[config]\nservice_name = \"a/b\"", "must be 1 to 256 characters"},
         {"[application]\nkind = \"service\"\n[service]\ndependencies = [\"a\\\\b\"]", "each item of 'dependencies' in [service]"},
         {"[application]\nkind = \"service\"\n[service]\nstop_method = \"stop\"", "must name a static method with its class, such as \"com.acme.Main.stop\""},
         {"[application]\nkind = \"service\"\n[service]\nstop_method = \"com/acme/Main.stop\"", "must name a static method with its class"},

@@ -51,3 +51,17 @@ std::vector<std::vector<std::string>> fixtureTable(const std::string& name) {
     }
     return rows;
 }
+
+std::string fixtureBytes(const std::string& field) {
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    std::string bytes;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field.compare(i, 2, "\\x") == 0 && i + 3 < field.size() && hex(field[i + 2]) >= 0 && hex(field[i + 3]) >= 0) {
+            bytes += char(hex(field[i + 2]) * 16 + hex(field[i + 3]));
+            i += 3;
+        } else {
+            bytes += field[i];
+        }
+    }
+    return bytes;
+}

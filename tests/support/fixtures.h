@@ -11,3 +11,5 @@ std::vector<std::string> fixtureFiles(const std::string& folder);
 
 // One case of a table file: tab-separated fields; "#" lines and empty lines are skipped.
 std::vector<std::vector<std::string>> fixtureTable(const std::string& name);
+// A field with each "\xHH" as the byte HH (the tables' way to hold tabs and line ends).
+std::string fixtureBytes(const std::string& field);

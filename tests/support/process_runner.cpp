@@ -148,9 +148,10 @@ bool RunningProcess::start(const std::wstring& exe, const ProcessOptions& option
     PROCESS_INFORMATION info = {};
     HANDLE limited = limitedToken();
     const wchar_t* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-    BOOL ok = limited ? CreateProcessAsUserW(limited, exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags,
+    const BOOL inheritAll = options.inheritHandles ? TRUE : FALSE;
+    BOOL ok = limited ? CreateProcessAsUserW(limited, exe.c_str(), &command[0], nullptr, nullptr, inheritAll, flags,
                                              &env[0], directory, &startup, &info)
-                      : CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, flags, &env[0], directory,
+                      : CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, inheritAll, flags, &env[0], directory,
                                        &startup, &info);
     if (limited) CloseHandle(limited);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);

@@ -33,6 +33,7 @@ struct ProcessOptions {
     StandardHandles handles = StandardHandles::Capture;
     bool newConsole = false;                        // a console of its own
     bool detached = false;                          // no console at all
+    bool inheritHandles = true;                     // false: nothing inherited, as Explorer starts a program
 };
 
 ProcessResult runProcess(const std::wstring& exe, const ProcessOptions& options);

@@ -7,6 +7,7 @@
 #include "format/java_interface.h"
 #include "launch/service_stop.h"
 #include "jvm_fixture.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -277,6 +278,29 @@ TEST(TestJvm, ArraysBehaveLikeJavaArrays) {
     ASSERT_NE(negative, nullptr);
     env->ExceptionClear();
     EXPECT_EQ(describeThrowable(env, negative), u"java.lang.NegativeArraySizeException: -1");
+}
+
+// The shared table (tests/fixtures/exact-properties.txt): main sets each
+// entry's property, as the product runtime does, or none.
+TEST(TestJvm, MainSetsTheExactPropertiesOfTheSharedTable) {
+    const auto rows = fixtureTable("exact-properties.txt");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 4u) << row[1];
+        if (row[1] == "-") continue;
+        SCOPED_TRACE(row[1]);
+        LoadedJvm jvm;
+        ASSERT_EQ(jvm.create({"-Dpluma.exactProperties=" + row[1]}), JNI_OK);
+        callMain(jvm.env, JavaInterface::launcherClass, {u"false"});
+        std::vector<std::pair<std::string, std::string>> set;
+        for (const TranscriptEvent& e : jvm.transcript().named("property")) {
+            ASSERT_EQ(e.fields.size(), 2u);
+            set.emplace_back(e.fields[0].utf8(), e.fields[1].utf8());
+        }
+        using Set = std::vector<std::pair<std::string, std::string>>;
+        const Set expected = row[2] == "-" ? Set{} : Set{{fixtureBytes(row[2]), fixtureBytes(row[3])}};
+        EXPECT_EQ(set, expected);
+    }
 }
 
 TEST(TestJvm, ExceptionsOfMainReachTheCaller) {

@@ -3,30 +3,43 @@
 #include <string>
 
 #include "launch/exact_properties.h"
+#include "support/fixtures.h"
 
 namespace {
 
-TEST(ExactProperties, EachPropertyOptionBecomesAnEntryOfPlainAscii) {
+// The shared table (tests/fixtures/exact-properties.txt): each option gives its entry, or none.
+TEST(ExactProperties, TheSharedTableOfOptionsAndEntries) {
+    const auto rows = fixtureTable("exact-properties.txt");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 4u) << row[0];
+        if (row[0] == "-") continue;
+        std::string list;
+        EXPECT_EQ(appendExactProperty(list, fixtureBytes(row[0])), row[1] != "-") << row[0];
+        EXPECT_EQ(list, row[1] == "-" ? "" : row[1]) << row[0];
+    }
+}
+
+// A later plain "-D" of a name takes that name's entries out; others stay.
+TEST(ExactProperties, ALaterPlainOptionDropsTheEntriesOfItsName) {
     struct Case {
-        const char* option;  // UTF-8
-        bool property;
-        const char* entry;
+        const char* list;
+        const char* option;
+        bool dropped;
+        const char* left;
     } cases[] = {
-        {"-Dacme.ru=\xd0\x9f\xd1\x80\xd0\xb8", true, "acme.ru=%D0%9F%D1%80%D0%B8"},  // "При"
-        {"-Dacme.ja=\xe6\x97\xa5\xe6\x9c\xac", true, "acme.ja=%E6%97%A5%E6%9C%AC"},  // "日本"
-        // The first "=" ends the name; the others, ";", "%" and blanks are written as bytes.
-        {"-Da=x;y=z% C:\\d", true, "a=x%3By%3Dz%25%20C:\\d"},
-        {"-Dflag", true, "flag="},
-        {"-D\xc3\xa4=", true, "%C3%A4="},
-        {"-D=v", false, ""},
-        {"-D", false, ""},
-        {"-Xmx1g", false, ""},
-        {"-javaagent:C:\\\xe6\x97\xa5\\a.jar", false, ""},
+        {"acme.mode=%C5%8Ckami", "-Dacme.mode=safe", true, ""},
+        {"a=1;acme.mode=%C5%8Ckami;b=2;acme.mode=x", "-Dacme.mode=safe", true, "a=1;b=2"},
+        {"acme.mode2=1;acme.mod=2", "-Dacme.mode=safe", false, "acme.mode2=1;acme.mod=2"},
+        {"%C3%A4=1;a=2", "-D\xc3\xa4=plain", true, "a=2"},  // a name the code page holds too
+        {"flag=;a=1", "-Dflag", true, "a=1"},
+        {"a=1", "-Xmx1g", false, "a=1"},
+        {"", "-Da=1", false, ""},
     };
     for (const Case& c : cases) {
-        std::string list;
-        EXPECT_EQ(appendExactProperty(list, c.option), c.property) << c.option;
-        EXPECT_EQ(list, c.entry) << c.option;
+        std::string list = c.list;
+        EXPECT_EQ(dropExactProperty(list, c.option), c.dropped) << c.list << " " << c.option;
+        EXPECT_EQ(list, c.left) << c.list << " " << c.option;
     }
 }
 

@@ -8,6 +8,25 @@
 
 namespace {
 
+TEST(RestartBinding, ReadsBackAndRefusesAnythingElse) {
+    const RestartBinding written{3, 4242, 133502611200000000ull};
+    RestartBinding read;
+    ASSERT_TRUE(parseRestartBinding(restartBindingText(written), read));
+    EXPECT_EQ(restartBindingText(written), L"3:4242:133502611200000000");
+    EXPECT_EQ(read.count, 3);
+    EXPECT_EQ(read.parentId, 4242u);
+    EXPECT_EQ(read.parentStartTime, 133502611200000000ull);
+    ASSERT_TRUE(parseRestartBinding(L"999999999:4294967295:18446744073709551615", read));
+    EXPECT_EQ(read.count, kMaxRestartCount);
+    EXPECT_EQ(read.parentStartTime, UINT64_MAX);
+    // The plain counts of older launchers, and every other text, are no binding.
+    for (const wchar_t* text : {L"", L"1", L"999999", L"0:1:2", L"1:2", L"1:2:3:4", L"1::3", L":2:3", L"1:2:",
+                                L"1000000000:1:2", L"1:4294967296:2", L"1:2:18446744073709551616", L"-1:2:3",
+                                L"1:2:3 ", L"\uff11:2:3"}) {
+        EXPECT_FALSE(parseRestartBinding(text, read)) << testing::PrintToString(std::wstring(text));
+    }
+}
+
 TEST(RestartPolicy, ExitCodeLists) {
     struct Case {
         const char* list;

@@ -16,7 +16,7 @@ protected:
 };
 
 TEST_F(ServiceSettingsTest, DefaultsComeFromTheExecutableAndTheApplication) {
-    ServiceSettings s = readServiceSettings(L"C:\\Program Files\\Acme\\AcmeServer.EXE");
+    ServiceSettings s = readServiceSettings(L"C:\\Program Files\\Acme\\AcmeServer.EXE", getConfigStringW);
     EXPECT_EQ(s.name, L"AcmeServer");
     EXPECT_EQ(s.displayName, L"AcmeServer");
     EXPECT_EQ(s.start, ServiceStart::Auto);
@@ -27,7 +27,7 @@ TEST_F(ServiceSettingsTest, DefaultsComeFromTheExecutableAndTheApplication) {
     EXPECT_EQ(s.restartCount, 0);
 
     configValues[ConfigKey::app_name] = "Acme Server";
-    EXPECT_EQ(readServiceSettings(L"acme.exe").displayName, L"Acme Server");
+    EXPECT_EQ(readServiceSettings(L"acme.exe", getConfigStringW).displayName, L"Acme Server");
 }
 
 TEST_F(ServiceSettingsTest, ConfiguredValuesAreTaken) {
@@ -42,7 +42,7 @@ TEST_F(ServiceSettingsTest, ConfiguredValuesAreTaken) {
     configValues[ConfigKey::service_restart_delay] = "10";
     configValues[ConfigKey::service_restart_count] = "3";
     configValues[ConfigKey::service_restart_reset] = "86400";
-    ServiceSettings s = readServiceSettings(L"x.exe");
+    ServiceSettings s = readServiceSettings(L"x.exe", getConfigStringW);
     EXPECT_EQ(s.name, L"acmesvc");
     EXPECT_EQ(s.displayName, L"Acme");
     EXPECT_EQ(s.description, L"Serves");
@@ -59,7 +59,7 @@ TEST_F(ServiceSettingsTest, ConfiguredValuesAreTaken) {
     configValues[ConfigKey::service_start] = "7";
     configValues[ConfigKey::service_stop_timeout] = "0";
     configValues[ConfigKey::service_restart_count] = "-2";
-    s = readServiceSettings(L"x.exe");
+    s = readServiceSettings(L"x.exe", getConfigStringW);
     EXPECT_EQ(s.start, ServiceStart::Auto);
     EXPECT_EQ(s.stopTimeoutSeconds, 30);
     EXPECT_EQ(s.restartCount, 0);
@@ -108,6 +108,24 @@ TEST(ServiceCommandLine, ReadsBackAsThePathAndTheArguments) {
         expected.insert(expected.end(), arguments.begin(), arguments.end());
         EXPECT_EQ(tokens, expected) << line;
     }
+}
+
+// The program of a registered command line, which uninstall compares with itself.
+TEST(ServiceCommandLine, TheProgramItStarts) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* program;
+    } cases[] = {
+        {L"\"C:\\Program Files\\Acme\\svc.exe\" --port 8080", L"C:\\Program Files\\Acme\\svc.exe"},
+        {L"\"C:\\app\\svc.exe\"", L"C:\\app\\svc.exe"},
+        {L"\"C:\\unterminated", L"C:\\unterminated"},
+        {L"C:\\windows\\system32\\notepad.exe", L"C:\\windows\\system32\\notepad.exe"},
+        {L"C:\\Program Files\\Acme\\svc.EXE -k netsvcs", L"C:\\Program Files\\Acme\\svc.EXE"},
+        {L"C:\\tools\\app.exec.exe x", L"C:\\tools\\app.exec.exe"},
+        {L"C:\\bin\\daemon --run", L"C:\\bin\\daemon"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(serviceProgramPath(c.line), c.program) << testing::PrintToString(std::wstring(c.line));
 }
 
 TEST(ServiceCommandLine, DependenciesAsADoubleNullList) {

@@ -97,6 +97,51 @@ std::string packerDir() {
 #endif
 }
 
+// `verify` of a complete executable: the signature asked for, and what it found.
+int reportVerified(const std::string& exePath, const plmpack::Inspection& inspection,
+                   const plmpack::SignatureCheck& signature, bool requireSignature, const std::string& signerSha256) {
+    const auto& l = inspection.layout;
+    const std::string signedText =
+        l.signature ? "signed: the " + signature.digestAlgorithm +
+                          " image digest matches the signature (whether its certificate is trusted is not checked)"
+                    : "not signed";
+    if (!l.signature && (requireSignature || !signerSha256.empty()))
+        return fail(exePath + ": not signed, but a signature is required");
+    if (!signerSha256.empty()) {
+        const std::string wanted = thumbprintText(signerSha256);
+        bool found = false;
+        for (const auto& s : signature.signers) found = found || (!wanted.empty() && s.sha256 == wanted);
+        if (!found) {
+            const auto& first = signature.signers.front();
+            return fail(exePath + ": signed by " + first.subject + " (certificate SHA-256 " + first.sha256 +
+                        "), not by the certificate with SHA-256 " + (wanted.empty() ? signerSha256 : wanted));
+        }
+    }
+    std::printf("%s: ok: data block of %llu bytes at offset %lu, %zu included files ending at %llu, %s\n",
+                exePath.c_str(), static_cast<unsigned long long>(l.blockSize),
+                static_cast<unsigned long>(l.blockOffset), inspection.config.includedFiles.size(),
+                static_cast<unsigned long long>(l.includedFilesEnd), signedText.c_str());
+    for (const auto& s : signature.signers) {
+        std::printf("  signer: %s\n  issuer: %s\n  certificate SHA-256: %s\n", s.subject.c_str(),
+                    s.issuer.c_str(), s.sha256.c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+}
+
+// `sign`: the executable signed in place.
+int signCommand(const std::string& exePath, const plmpack::cli::SigningOptions& signing) {
+    std::string error;
+    plmpack::cli::PreparedSigning prepared;
+    std::vector<uint8_t> exe;
+    if (!plmpack::cli::prepareSigning(signing, prepared, error)) return fail(error);
+    if (!plmpack::readFile(exePath, exe, error)) return fail(error);
+    if (!plmpack::cli::signPackedExecutable(exe, prepared, error)) return fail(exePath + ": " + error);
+    if (!plmpack::writeFile(exePath, exe, error)) return fail(error);
+    std::printf("plmpack: signed %s as %s%s\n", exePath.c_str(), prepared.key->subject.c_str(),
+                signing.timestamps.empty() ? " (no time stamp)" : ", time-stamped");
+    return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"Writes the launcher data block into a launcher stub, or reads it back."};
     app.set_version_flag("--version", "plmpack " PLMPACK_VERSION);
@@ -153,17 +198,7 @@ int run(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
-    if (sign->parsed()) {
-        plmpack::cli::PreparedSigning prepared;
-        std::vector<uint8_t> exe;
-        if (!plmpack::cli::prepareSigning(signing, prepared, error)) return fail(error);
-        if (!plmpack::readFile(exePath, exe, error)) return fail(error);
-        if (!plmpack::cli::signPackedExecutable(exe, prepared, error)) return fail(exePath + ": " + error);
-        if (!plmpack::writeFile(exePath, exe, error)) return fail(error);
-        std::printf("plmpack: signed %s as %s%s\n", exePath.c_str(), prepared.key->subject.c_str(),
-                    signing.timestamps.empty() ? " (no time stamp)" : ", time-stamped");
-        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
-    }
+    if (sign->parsed()) return signCommand(exePath, signing);
     if (build->parsed()) {
         std::vector<std::string> notes, warnings;
         std::string summary;
@@ -193,32 +228,7 @@ int run(int argc, char** argv) {
     const bool complete = plmpack::verifyInspection(exe, inspection, error, &signature);
     if (verify->parsed()) {
         if (!complete) return fail(exePath + ": " + error);
-        const auto& l = inspection.layout;
-        const std::string signedText =
-            l.signature ? "signed: the " + signature.digestAlgorithm +
-                              " image digest matches the signature (whether its certificate is trusted is not checked)"
-                        : "not signed";
-        if (!l.signature && (requireSignature || !signerSha256.empty()))
-            return fail(exePath + ": not signed, but a signature is required");
-        if (!signerSha256.empty()) {
-            const std::string wanted = thumbprintText(signerSha256);
-            bool found = false;
-            for (const auto& s : signature.signers) found = found || (!wanted.empty() && s.sha256 == wanted);
-            if (!found) {
-                const auto& first = signature.signers.front();
-                return fail(exePath + ": signed by " + first.subject + " (certificate SHA-256 " + first.sha256 +
-                            "), not by the certificate with SHA-256 " + (wanted.empty() ? signerSha256 : wanted));
-            }
-        }
-        std::printf("%s: ok: data block of %llu bytes at offset %lu, %zu included files ending at %llu, %s\n",
-                    exePath.c_str(), static_cast<unsigned long long>(l.blockSize),
-                    static_cast<unsigned long>(l.blockOffset), inspection.config.includedFiles.size(),
-                    static_cast<unsigned long long>(l.includedFilesEnd), signedText.c_str());
-        for (const auto& s : signature.signers) {
-            std::printf("  signer: %s\n  issuer: %s\n  certificate SHA-256: %s\n", s.subject.c_str(),
-                        s.issuer.c_str(), s.sha256.c_str());
-        }
-        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output");
+        return reportVerified(exePath, inspection, signature, requireSignature, signerSha256);
     }
     if (!extractDir.empty() && !plmpack::extractIncludedFiles(inspection.config, extractDir, error))
         return fail(error);

@@ -98,7 +98,7 @@ const std::vector<KeyRow> rows = {
           "later), \"off\" (none) or \"aot\" (the AOT cache on Java 25 and later, else as \"auto\")",
           "\"auto\"", knownStartupCache),
 
-    text("service", "name", ConfigKey::service_name, readServiceName),
+    text("service", "name", ConfigKey::service_name, readServiceName, knownServiceName),
     text("service", "display_name", ConfigKey::service_display_name, readDisplayName),
     text("service", "description", ConfigKey::service_description),
     words("service", "start", ConfigKey::service_start, readWord,
@@ -112,6 +112,7 @@ const std::vector<KeyRow> rows = {
             dumpDependencies, "array"),
     // delay, count and reset: three entries, dumped together by restartTable.
     special("service", "restart_on_failure", 0, readRestart, nullptr, nullptr, "object"),
+    onOff("service", "require_protected_folder", ConfigKey::service_require_protected_folder),
 
     flat(ConfigKey::product_kind, knownProductKind),
     flat(ConfigKey::error_log_file, checkPath),

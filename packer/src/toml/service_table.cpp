@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/product.h"
+#include "plmpack/io.h"
 #include "toml/toml_reading.h"
 
 namespace plmpack::toml_detail {
@@ -17,10 +18,16 @@ namespace {
 constexpr size_t kServiceNameChars = 256;
 constexpr int64_t kMaxRestartSeconds = 86400 * 365;
 
+// Characters as the service manager counts them: UTF-16 units.
+size_t managerChars(const std::string& utf8) {
+    std::u16string wide;
+    return utf8ToUtf16(utf8, wide) ? wide.size() : utf8.size();
+}
+
 bool serviceName(const toml::node& v, const std::string& what, std::string& out, std::string& error) {
     if (!stringOf(v, what, out, error)) return false;
-    if (out.empty() || out.size() > kServiceNameChars || out.find_first_of("/\\") != std::string::npos) {
-        error = where(v) + what + " = \"" + out + "\" must be 1 to 256 characters without '/' or '\\'";
+    if (!checkServiceName(out, error)) {
+        error = where(v) + what + " = \"" + out + "\" " + error;
         return false;
     }
     return true;
@@ -92,13 +99,28 @@ bool readRestart(const toml::node& v, Reading& r, std::string&, std::string& err
     return true;
 }
 
+bool checkServiceName(const std::string& name, std::string& error) {
+    const size_t chars = managerChars(name);
+    if (chars == 0 || chars > kServiceNameChars || name.find_first_of("/\\") != std::string::npos) {
+        error = "must be 1 to 256 characters without '/' or '\\'";
+        return false;
+    }
+    return true;
+}
+
+bool knownServiceName(const KeyRow&, const std::string& value, std::string& error) {
+    if (checkServiceName(value, error)) return true;
+    error = "the service name \"" + value + "\" " + error;
+    return false;
+}
+
 bool readServiceName(const toml::node& v, Reading& r, std::string& text, std::string& error) {
     return serviceName(v, r.what, text, error);
 }
 
 bool readDisplayName(const toml::node& v, Reading& r, std::string& text, std::string& error) {
     if (!stringOf(v, r.what, text, error)) return false;
-    if (text.size() <= kServiceNameChars) return true;
+    if (managerChars(text) <= kServiceNameChars) return true;
     error = where(v) + r.what + " is longer than 256 characters";
     return false;
 }

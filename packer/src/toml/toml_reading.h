@@ -278,6 +278,11 @@ std::string dumpStopTimeout(const KeyRow& row, const std::string& value);
 std::string dumpDependencies(const KeyRow& row, const std::string& value);
 std::string restartTable(const LauncherConfig& c, std::map<int, int>& count, std::map<int, bool>& shown);
 bool checkService(const Collector& entries, const StructuredExtras& extras, std::string& error);
+// A service's name (and each dependency's): what the service manager takes
+// as a name, and a key of the event log; the error says what it must be.
+bool checkServiceName(const std::string& name, std::string& error);
+// The same check of [service] name for the flat key service_name.
+bool knownServiceName(const KeyRow& row, const std::string& value, std::string& error);
 // encoding_check.cpp
 bool checkEncoding(const std::string& text, std::string& error);
 // toml_reader.cpp

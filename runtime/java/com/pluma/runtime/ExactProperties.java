@@ -27,7 +27,10 @@ public final class ExactProperties {
         }
     }
 
-    /** The text of one encoded part; a "%" without two hex digits stands for itself. */
+    /**
+     * The text of one encoded part; a "%" without two hex digits stands for
+     * itself, and so does any other character.
+     */
     static String decode(String part) {
         ByteArrayOutputStream bytes = new ByteArrayOutputStream();
         for (int i = 0; i < part.length(); i++) {
@@ -36,13 +39,23 @@ public final class ExactProperties {
                 bytes.write(hex(part.charAt(i + 1)) * 16 + hex(part.charAt(i + 2)));
                 i += 2;
             } else {
-                bytes.write(c);
+                // The launcher writes ASCII only; a hand-written character keeps its text.
+                byte[] utf8 = String.valueOf(c).getBytes(StandardCharsets.UTF_8);
+                if (Character.isHighSurrogate(c) && i + 1 < part.length()) {
+                    utf8 = part.substring(i, i + 2).getBytes(StandardCharsets.UTF_8);
+                    i++;
+                }
+                bytes.write(utf8, 0, utf8.length);
             }
         }
         return new String(bytes.toByteArray(), StandardCharsets.UTF_8);
     }
 
+    /** An ASCII hex digit's value, else -1 (no other script's digits, as in the launcher's decoders). */
     private static int hex(char c) {
-        return Character.digit(c, 16);
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
     }
 }
