@@ -155,7 +155,7 @@ struct Bench {
     // One JVM: the first start of the default build, then interleaved later
     // starts of java -cp, the default build and the same without the cache;
     // what the later starts of the default build wrote.
-    bool compare(const char* title, const std::wstring& javaCp, const std::wstring& javaCpDlls,
+    bool compare(const char* title, const char* reference, const std::wstring& javaCp, const std::wstring& javaCpDlls,
                  const std::string& search, int runs, const std::wstring& runtimeJar, const std::wstring& prefix) {
         const std::string keys = "[application]\nname = \"Bench Default\"\nmain_class = \"probe.Probe\"\n"
                                  "class_path = [\"app.jar\"]\nkind = \"console\"\n[java]\nsearch = " + search + "\n";
@@ -191,6 +191,7 @@ struct Bench {
         if (!interleaved(commands, runs, ms, &ratios, &overDlls)) return false;
         std::printf("== %s (%d runs each, interleaved; medians, and the median of the ratios run by run)\n", title,
                     runs);
+        std::printf("  java -cp: %s\n", reference);
         size_t at = 0;
         auto row = [&](const char* label) {
             std::printf("  %-66s %8.1f ms  %.2fx java -cp", label, ms[at], ratios[at]);
@@ -249,14 +250,18 @@ int main(int argc, char** argv) {
     }
     ok = CopyFileW((testBinDir() + L"bench_java_cp_dlls.exe").c_str(),
                    (bench.work + L"jre\\bin\\java_cp_dlls.exe").c_str(), FALSE) &&
-         bench.compare("the default build beside java -cp, test JVM", bench.work + L"jre\\bin\\java_cp.exe",
+         bench.compare("the default build beside java -cp, test JVM",
+                       "the home's bin\\server\\jvm.dll loaded, JNI_CreateJavaVM with -Djava.class.path=app.jar, "
+                       "probe.Probe.main\n            called through JNI (simulated by the test JVM: it returns at once), "
+                       "DestroyJavaVM",
+                       bench.work + L"jre\\bin\\java_cp.exe",
                        bench.work + L"jre\\bin\\java_cp_dlls.exe", "[{ bundled = \"jre\" }]", runs, runtimeJar, L"");
     if (ok && argc == 6) {
         const std::wstring home = widenArg(argv[4]);
         ok = CopyFileW(widenArg(argv[5]).c_str(), (bench.work + L"app.jar").c_str(), FALSE) != FALSE;
         if (!ok) bench.fail("cannot copy " + std::string(argv[5]));
         std::string folder = narrow(home);
-        ok = ok && bench.compare(("the default build beside java -cp, " + folder).c_str(),
+        ok = ok && bench.compare(("the default build beside java -cp, " + folder).c_str(), "the runtime's java.exe",
                                  home + (home.back() == L'\\' ? L"" : L"\\") + L"bin\\java.exe", L"",
                                  "[{ folder = '" + folder + "' }]", runs, runtimeJar, L"real_");
     }

@@ -3,8 +3,8 @@
 // through the invocation interface, so that the default build can be set
 // beside `java -cp` on the same JVM, the test JVM included. No test, a
 // benchmark's baseline. Built with BENCH_LAUNCHER_DLLS it also imports the
-// system DLLs the launcher imports (user32, advapi32), whose loading costs
-// a Wine process more than all the rest. Exit code: main's end (0), 1 when
+// system DLLs the launcher imports (user32, advapi32) itself; a real jvm.dll,
+// and the test JVM after it, imports them anyway. Exit code: main's end (0), 1 when
 // it cannot start.
 #include <windows.h>
 
@@ -46,8 +46,10 @@ int wmain(int argc, wchar_t** argv) {
     std::snprintf(mainClass, sizeof mainClass, "%ls", argv[3]);
     for (char* c = mainClass; *c; ++c)
         if (*c == '.') *c = '/';
-    JavaVMOption options[] = {{classPath, nullptr}, {const_cast<char*>("-Dsun.java.launcher=SUN_STANDARD"), nullptr}};
-    JavaVMInitArgs args = {JNI_VERSION_1_2, 2, options, JNI_FALSE};
+    // The class path alone: the other properties a launcher may pass cost
+    // a JVM nothing worth measuring.
+    JavaVMOption options[] = {{classPath, nullptr}};
+    JavaVMInitArgs args = {JNI_VERSION_1_2, 1, options, JNI_FALSE};
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     if (create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) return 1;

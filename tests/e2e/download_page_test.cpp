@@ -1,5 +1,5 @@
-// Holds the registry lock (tests/e2e/CMakeLists.txt): the test points the
-// shell's http and https handlers at a stand-in browser.
+// Holds the url-handlers lock (tests/e2e/CMakeLists.txt): the test points
+// the shell's http and https handlers at a stand-in browser.
 // "No Java found" with a download page configured: a Yes/No question after
 // the message, the page opened through the shell on Yes (the address one
 // argument of the browser), the exit code 83 either way; an address that is

@@ -6,6 +6,8 @@
 #     and the executable, started under Wine with the test runtime as jre\
 #     beside it, calls main with lib/'s jars on the class path;
 #   - a second run with nothing changed is up to date;
+#   - configFile with embedJars carries the jars inside in Gradle's order and
+#     removes the lib/ of the earlier runs;
 #   - applied through plugins { id } (the marker artifact), a setting of the
 #     service block that the packer refuses fails the build with the packer's
 #     message, the line and the setting that wrote it;
@@ -80,6 +82,31 @@ rm -rf "$app/jre"
 # Nothing changed: up to date.
 gradle_run "$work/app" plumaExe || { cat "$work/gradle.log"; bad "the second gradle plumaExe failed"; }
 grep -qx ':plumaExe UP-TO-DATE' "$work/gradle.log" || { cat "$work/gradle.log"; bad "the second run was not up to date"; }
+
+# The user's own TOML file with embedJars: the jars inside, in Gradle's
+# order (the project's jar first, naming the main class), and the lib/ of
+# the runs above removed.
+cat >"$work/app/app.toml" <<'TOML'
+[application]
+name = "Configured inside"
+kind = "console"
+TOML
+printf "pluma { configFile = file('app.toml'); embedJars = true }\n" >>"$work/app/build.gradle"
+if gradle_run "$work/app" plumaExe; then
+    listed=$(cd "$app" && ls | tr '\n' ' ')
+    [ "$listed" = "console-app.exe " ] || bad "configFile with embedJars left beside the executable: $listed"
+    dump=$("$source/dist/plmpack" dump "$app/console-app.exe")
+    for line in 'name = "Configured inside"' 'main_class = "com.example.app.Main"'; do
+        printf '%s\n' "$dump" | grep -qxF "$line" || bad "the dump of the configFile build lacks: $line"
+    done
+    inside=$(printf '%s\n' "$dump" | sed -n 's/^#   \([^ ]*\.jar\): .*/\1/p' | tr '\n' ' ')
+    [ "$inside" = "console-app-1.2.3.jar commons-lang3-3.12.0.jar twlruntime.jar " ] ||
+        { printf '%s\n' "$dump"; bad "the configFile build carries: $inside"; }
+    printf '%s\n' "$dump" | grep -q '^class_path' && bad "the configFile build with embedJars has a class path"
+else
+    cat "$work/gradle.log"
+    bad "configFile with embedJars failed"
+fi
 
 # Through the marker artifact; a refused setting inside a block.
 project refused

@@ -152,6 +152,73 @@ TEST_F(Cli, ClassPathJarsKeepTheirOrderAndVersionDefaultsFillOnlyWhatTheFileLeav
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/bad.exe")));
 }
 
+// A build tool's jars carried inside: after the file's own embedded_jars, in
+// the tool's order, the first naming the main class when the file names none.
+TEST_F(Cli, EmbedJarsFollowTheFilesOwnAndTheFirstNamesTheMainClass) {
+    std::filesystem::create_directories(dir.file("build"));
+    std::filesystem::create_directories(dir.file("out"));
+    write(dir.file("build/app.jar"), testsupport::makeJar("Main-Class: com.acme.App\r\n"));
+    write(dir.file("build/dep.jar"), testsupport::makeJar("Main-Class: com.acme.dep.Tool\r\n"));
+    write(dir.file("own.jar"), testsupport::makeJar("Main-Class: com.acme.Own\r\n"));
+    write(dir.file("out/first.jar"), testsupport::makeJar("Main-Class: com.acme.First\r\n"));
+    const std::string added = " --embed-jar build/dep.jar --embed-jar build/app.jar";
+    struct Case {
+        const char* name;
+        std::string toml;
+        std::string arguments;
+        const char* mainClass;
+        std::vector<std::string> inside;
+    };
+    const std::string app = "[application]\nkind = \"console\"\n";
+    const Case cases[] = {
+        {"the file embeds nothing", app, " --embed-jar build/app.jar --embed-jar build/dep.jar", "com.acme.App",
+         {"app.jar", "dep.jar"}},
+        {"kept in the tool's order, not by name", app, added, "com.acme.dep.Tool", {"dep.jar", "app.jar"}},
+        {"after the file's own jars and beside its class path",
+         app + "class_path = [\"first.jar\"]\nembedded_jars = [\"own.jar\"]\n", added, "com.acme.dep.Tool",
+         {"own.jar", "dep.jar", "app.jar"}},
+        {"the file's main class stays", app + "main_class = \"com.acme.Given\"\n", added, "com.acme.Given",
+         {"dep.jar", "app.jar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(dir.file("app.toml"), c.toml);
+        CliResult r = run("build app.toml --stub stub.exe -o out/app.exe" + c.arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = run("dump out/app.exe");
+        EXPECT_NE(r.out.find("main_class = \"" + std::string(c.mainClass) + "\"\n"), std::string::npos) << r.out;
+        size_t at = 0;
+        for (const std::string& name : c.inside) {
+            const size_t found = r.out.find("#   " + name + ": ", at);
+            EXPECT_NE(found, std::string::npos) << name << " in order in\n" << r.out;
+            at = found == std::string::npos ? at : found;
+        }
+    }
+
+    struct Refusal {
+        std::string toml;
+        const char* arguments;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {app + "embedded_jars = [\"build/dep.jar\"]\n", " --embed-jar build/app.jar --embed-jar own.jar --embed-jar build/dep.jar",
+         "--embed-jar 'build/dep.jar': the executable already carries a file named 'dep.jar' (embedded_jars or an "
+         "earlier --embed-jar)"},
+        {app, " --embed-jar build/app.jar --embed-jar app.jar",
+         "--embed-jar 'app.jar': the executable already carries a file named 'app.jar'"},
+        {app, " --embed-jar app.toml", "--embed-jar 'app.toml' is not a .jar or .zip file"},
+        {app, " --embed-jar build/gone.jar", "--embed-jar 'build/gone.jar': cannot open"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.arguments);
+        write(dir.file("app.toml"), c.toml);
+        const CliResult r = run(std::string("build app.toml --stub stub.exe -o out/bad.exe") + c.arguments);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out/bad.exe")));
+    }
+}
+
 TEST_F(Cli, AnUnknownCommandNamesTheNearestAndListsThemAll) {
     struct Case {
         const char* word;

@@ -40,6 +40,10 @@ struct BuildOptions {
     // of classPathDirs, named relative to the executable's folder
     // (--class-path-jar).
     std::vector<std::string> classPathJars;
+    // Jars carried inside the executable after those of embedded_jars, in
+    // this order; without main_class the first one names the main class
+    // (--embed-jar).
+    std::vector<std::string> embeddedJars;
     // [resources.version] texts for those the configuration does not give,
     // as "key=value" (--version-default): file_version, company, description,
     // copyright, product_name.

@@ -30,6 +30,10 @@ struct TomlOptions {
     // Entries added at the end of the class path (--class-path-dir),
     // relative to the executable's folder.
     std::vector<std::string> classPathJars;
+    // Jars carried inside the executable after those of embedded_jars, in
+    // this order (--embed-jar), as paths to read them from; without
+    // main_class the first one's manifest names the main class.
+    std::vector<std::string> embeddedJars;
     // [resources.version] texts for those the configuration does not give
     // (--version-default); any one given asks for a version block.
     VersionInfo versionDefaults;

@@ -55,6 +55,33 @@ std::string fileStem(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// The jars of --embed-jar, after those of embedded_jars: the build tool's
+// jars, which the file's own may add to but not replace.
+bool addEmbedJarOptions(const TomlOptions& options, StructuredExtras& extras, std::string& error) {
+    for (const std::string& path : options.embeddedJars) {
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        if (!detail::isJarOrZip(name)) {
+            error = "--embed-jar '" + path + "' is not a .jar or .zip file";
+            return false;
+        }
+        for (const IncludedFile& f : extras.embedded) {
+            if (f.name == name) {
+                error = "--embed-jar '" + path + "': the executable already carries a file named '" + name +
+                        "' (embedded_jars or an earlier --embed-jar), and the launcher writes both to "
+                        "one folder: rename one, or leave it out of embedded_jars";
+                return false;
+            }
+        }
+        IncludedFile file{name, {}};
+        if (!detail::checkIncludedName(name, error) || !readFile(path, file.content, error)) {
+            error = "--embed-jar '" + path + "': " + error;
+            return false;
+        }
+        extras.embedded.push_back(std::move(file));
+    }
+    return true;
+}
+
 // An [application] carries the product runtime unless runtime_jar says otherwise.
 bool addRuntimeJar(const TomlOptions& options, const std::string& baseDir, StructuredExtras& extras,
                    std::string& error) {
@@ -104,9 +131,10 @@ bool addClassPathJars(const TomlOptions& options, Collector& entries, std::strin
     return true;
 }
 
-// Without main_class: Main-Class from the manifest of the first jar of the
-// class path (read in the executable's folder, where the launcher finds it),
-// else of the first embedded jar.
+// Without main_class: Main-Class from the manifest of the first jar of
+// --embed-jar, else of the first jar of the class path (read in the
+// executable's folder, where the launcher finds it), else of the first
+// embedded jar.
 bool mainClassFromJar(const TomlOptions& options, Collector& entries, const StructuredExtras& extras,
                       const LauncherConfig& config, std::string& error) {
     std::string jarName, where;
@@ -114,7 +142,16 @@ bool mainClassFromJar(const TomlOptions& options, Collector& entries, const Stru
     std::vector<detail::ClassPathEntry> classPath;
     std::string ignored;
     const std::string* encoded = entries.value(ConfigKey::class_path);
-    if (encoded) detail::decodeClassPath(*encoded, classPath, ignored);
+    // The build tool's jars name the application: its own jar comes first.
+    if (!options.embeddedJars.empty()) {
+        jarName = options.embeddedJars.front();
+        where = "the first jar of --embed-jar";
+        const std::string name = jarName.substr(jarName.find_last_of("/\\") + 1);
+        for (const IncludedFile& f : config.includedFiles)
+            if (f.name == name) jar = f.content;
+    } else if (encoded) {
+        detail::decodeClassPath(*encoded, classPath, ignored);
+    }
     for (const detail::ClassPathEntry& e : classPath) {
         if (e.type != 'A' || !endsWithJar(e.value)) continue;
         std::string relative = e.value;
@@ -282,7 +319,8 @@ bool cacheTheRuntimeAlone(TomlReading& r, std::string& error) {
 bool readForBuild(const std::string& text, const std::string& baseDir, const TomlOptions& options,
                   LauncherConfig& out, std::string& error) {
     TomlReading r;
-    if (!readConfiguration(text, baseDir, r, error) || !addRuntimeJar(options, baseDir, r.extras, error) ||
+    if (!readConfiguration(text, baseDir, r, error) || !addEmbedJarOptions(options, r.extras, error) ||
+        !addRuntimeJar(options, baseDir, r.extras, error) ||
         !cacheTheRuntimeAlone(r, error) || !addIncludedFiles(r, error) || !addContentHash(r, error) ||
         !completeForBuild(r.root, options, r.entries, r.extras, r.config, error))
         return false;

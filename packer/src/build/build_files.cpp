@@ -158,6 +158,7 @@ bool buildWith(const std::string& tomlPath, const std::string& outPath, const Bu
     if (!classPathDirJars(options.classPathDirs, outPath, toml.classPathJars, error)) return false;
     for (const std::string& jar : options.classPathJars)
         toml.classPathJars.push_back(relativeToOutput(jar, outPath));
+    toml.embeddedJars = options.embeddedJars;
     if (!versionDefaults(options.versionDefaults, toml.versionDefaults, error)) return false;
     toml.warnings = options.warnings;
     if (!options.packerDir.empty()) toml.runtimeJar = detail::joinPath(options.packerDir, runtimeJarPath);

@@ -161,10 +161,13 @@ int run(int argc, char** argv) {
     build->add_option("--class-path-dir", classPathDirs,
                       "Put every jar of this folder (in name order) at the end of class_path, named relative "
                       "to the executable's folder; may be given more than once");
-    std::vector<std::string> classPathJars, versionDefaults;
+    std::vector<std::string> classPathJars, embeddedJars, versionDefaults;
     build->add_option("--class-path-jar", classPathJars,
                       "Put this jar at the end of class_path (after those of --class-path-dir), named relative "
                       "to the executable's folder; may be given more than once, the order is kept");
+    build->add_option("--embed-jar", embeddedJars,
+                      "Carry this jar inside the executable (after those of embedded_jars); may be given more "
+                      "than once, the order is kept; without main_class the first one names the main class");
     build->add_option("--version-default", versionDefaults,
                       "KEY=VALUE: a [resources.version] text (file_version, company, description, copyright, "
                       "product_name) for when the configuration gives none; may be given more than once");
@@ -202,7 +205,7 @@ int run(int argc, char** argv) {
     if (build->parsed()) {
         std::vector<std::string> notes, warnings;
         std::string summary;
-        plmpack::BuildOptions options{stubPath, packerDir(), classPathDirs, classPathJars, versionDefaults,
+        plmpack::BuildOptions options{stubPath, packerDir(), classPathDirs, classPathJars, embeddedJars, versionDefaults,
                                       &notes, &warnings, &summary, {}};
         plmpack::cli::PreparedSigning prepared;
         if (!signBuild && buildSigning.given()) return fail("the signing options need --sign");

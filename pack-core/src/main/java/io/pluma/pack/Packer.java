@@ -71,12 +71,6 @@ public final class Packer {
         if (request.configFile != null) {
             if (!Files.isRegularFile(request.configFile))
                 throw new PackException("configFile names " + request.configFile + ", which is not a file");
-            // The file says where the jars go; the core cannot add embedded jars to it.
-            if (request.embedJars)
-                throw new PackException(request.tool.setting("embedJars") + " does not apply with "
-                        + request.tool.setting("configFile") + ": list the jars as embedded_jars in "
-                        + request.configFile + ", or leave out " + request.tool.setting("embedJars")
-                        + " to have them in lib/ beside the executable");
         } else if (request.mainClass == null) {
             checkMainClass(request);
         }
@@ -98,9 +92,10 @@ public final class Packer {
         TomlWriter.Toml written = null;
         if (request.configFile != null) {
             command.add(request.configFile.toString());
-            // The jars in the build tool's order, the project's jar first.
+            // The jars in the build tool's order, the project's jar first: on the
+            // class path beside the executable, or inside it after the file's own.
             for (String entry : entries) {
-                command.add("--class-path-jar");
+                command.add(request.embedJars ? "--embed-jar" : "--class-path-jar");
                 command.add(libBase.resolve(entry).toString());
             }
             // The version block's texts the file does not give come from the project.

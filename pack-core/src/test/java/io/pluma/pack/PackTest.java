@@ -66,27 +66,37 @@ class PackTest {
         return Files.readAllLines(request.workDirectory.resolve("command.txt"));
     }
 
-    @Test
-    void aConfigFileGetsTheJarsInTheBuildToolsOrderAndTheProjectsVersionTexts() throws Exception {
+    // With embedJars the jars go below the work folder and inside the executable,
+    // without it into lib/ beside the executable; either way in the build tool's order.
+    @ParameterizedTest(name = "embedJars {0}")
+    @CsvSource({"false, --class-path-jar, target/zapp/lib", "true, --embed-jar, target/pluma/lib"})
+    void aConfigFileGetsTheJarsInTheBuildToolsOrderAndTheProjectsVersionTexts(boolean embed, String option,
+            String libFolder) throws Exception {
         request.configFile = Files.write(dir.resolve("app.toml"), new byte[0]);
+        request.embedJars = embed;
         Packer.pack(request, packer, line -> {}, line -> {});
-        Path lib = request.outputDirectory.resolve("lib");
+        Path lib = dir.resolve(libFolder);
         assertEquals(Arrays.asList("build", request.configFile.toString(),
-                "--class-path-jar", lib.resolve("zapp-1.2.3-SNAPSHOT.jar").toString(),
-                "--class-path-jar", lib.resolve("commons-lang3-3.12.0.jar").toString(),
+                option, lib.resolve("zapp-1.2.3-SNAPSHOT.jar").toString(),
+                option, lib.resolve("commons-lang3-3.12.0.jar").toString(),
                 "--version-default", "file_version=1.2.3", "--version-default", "product_name=Acme",
                 "--version-default", "company=Acme Ltd", "--version-default", "description=The Acme application",
                 "-o", request.outputDirectory.resolve("zapp.exe").toString()), command());
+        assertTrue(Files.isRegularFile(lib.resolve("commons-lang3-3.12.0.jar")));
+        assertEquals(!embed, Files.exists(request.outputDirectory.resolve("lib")));
     }
 
     @Test
-    void aConfigFileDoesNotTakeEmbeddedJars() throws Exception {
+    void aConfigFileWithEmbeddedJarsRemovesTheLibFolderOfAnEarlierBuild() throws Exception {
         request.configFile = Files.write(dir.resolve("app.toml"), new byte[0]);
+        Packer.pack(request, packer, l -> {}, l -> {});
+        Path lib = request.outputDirectory.resolve("lib");
+        assertTrue(Files.isRegularFile(lib.resolve("zapp-1.2.3-SNAPSHOT.jar")));
         request.embedJars = true;
-        PackException e = assertThrows(PackException.class, () -> Packer.pack(request, packer, l -> {}, l -> {}));
-        assertTrue(e.getMessage().startsWith("setting embedJars does not apply with setting configFile: list the "
-                + "jars as embedded_jars in "), e.getMessage());
-        assertFalse(Files.exists(request.workDirectory.resolve("command.txt")));
+        Packer.pack(request, packer, l -> {}, l -> {});
+        assertFalse(Files.exists(lib));
+        assertTrue(command().contains("--embed-jar"), command().toString());
+        assertFalse(command().contains("--class-path-jar"), command().toString());
     }
 
     @Test
