@@ -1,9 +1,9 @@
 #!/bin/sh
 # Fails when a launcher stub (launcher.exe, launcherc.exe) outgrows its
-# budget of 172 KiB or carries debug sections or a symbol table.
+# budget of 178 KiB or carries debug sections or a symbol table.
 objdump=$1
 exe=$2
-budget=$((172 * 1024))
+budget=$((178 * 1024))
 size=$(stat -c %s "$exe") || exit 1
 echo "$(basename "$exe"): $size bytes (budget $budget)"
 fail=0

@@ -19,17 +19,28 @@ std::wstring sidText(PSID sid) {
 
 }  // namespace
 
-std::wstring currentUserSid() {
+namespace {
+
+// The SID of this process's token that the class names (TokenUser or TokenOwner), in text form.
+std::wstring tokenSid(TOKEN_INFORMATION_CLASS kind) {
     HANDLE rawToken = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return std::wstring();
     ScopedHandle token(rawToken);
     DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), kind, nullptr, 0, &size);
     if (size == 0) return std::wstring();
     std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
-    return sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+    if (!GetTokenInformation(token.get(), kind, buffer.data(), size, &size)) return std::wstring();
+    // TOKEN_USER and TOKEN_OWNER both start with the SID's address.
+    return sidText(kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                     : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner);
 }
+
+}  // namespace
+
+std::wstring currentUserSid() { return tokenSid(TokenUser); }
+
+bool runsAsLocalSystem() { return currentUserSid() == kLocalSystemSid; }
 
 SecurityDescriptor::SecurityDescriptor(const std::wstring& text) {
     if (text.empty() ||
@@ -59,6 +70,37 @@ bool objectOwnerSid(HANDLE object, std::wstring& ownerSid) {
     if (owner) ownerSid = sidText(owner);
     LocalFree(descriptor);
     return !owner || !ownerSid.empty();
+}
+
+bool isPrivateToUser(HANDLE object, const std::wstring& userSid) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (userSid.empty() || GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                           &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    // A null DACL grants everyone everything. The owner is the user, or the
+    // owner the token gives new objects (administrators, for a service).
+    const std::wstring ownerSid = owner ? sidText(owner) : std::wstring();
+    bool privateToUser = dacl && !ownerSid.empty() && (ownerSid == userSid || ownerSid == tokenSid(TokenOwner));
+    bool userHasAll = false;
+    for (DWORD i = 0; privateToUser && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry) || static_cast<const ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            privateToUser = false;
+            break;
+        }
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        const std::wstring sid = sidText(PSID(&allowed->SidStart));
+        if (sid == userSid) {
+            userHasAll = userHasAll || (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS;
+        } else if (sid != kLocalSystemSid) {
+            privateToUser = false;
+        }
+    }
+    LocalFree(descriptor);
+    return privateToUser && userHasAll;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "config/extract.h"
 
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/process_state.h"
@@ -169,7 +170,10 @@ int extractIncludedFiles(bool create) {
         return kExtractDone;
     }
     const std::string names = dupConfigString(ConfigKey::included_file_names);
-    bool cache = create && getConfigInt(ConfigKey::extraction) == Extraction::cache && openExtractionCache();
+    // An elevated run extracts into its own private folder: the user's other
+    // processes can change what the per-user cache holds.
+    bool cache = create && getConfigInt(ConfigKey::extraction) == Extraction::cache &&
+                 !skipPerUserSource("the extraction cache") && openExtractionCache();
     for (;;) {
         if (create && !cache) createLauncherTempDir();
         ScopedHandle file(openLauncherFile());

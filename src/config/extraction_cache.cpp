@@ -21,20 +21,30 @@ std::string folderName;
 ScopedHandle folderHandle;
 ScopedHandle folderLock;
 
-// The folders of other versions of this application, each only when no run holds it open.
+// The folders of other versions of this application, each only when this
+// user's launcher made it and no run holds it open.
 void removeOtherVersions() {
     const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
+    const std::wstring user = currentUserSid();
     FoundEntries entries(joinPath(cacheRoot, "*"));
     while (entries.next()) {
         const DWORD kind = entries.attributes() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
         if (kind != FILE_ATTRIBUTE_DIRECTORY || !isOtherCacheVersion(entries.name(), folderName)) continue;
         const std::string path = joinPath(cacheRoot, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
-        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kCacheLockName, false) : nullptr);
+        if (!directory.valid() || !isOwnPrivateFolder(directory.get(), user, path)) continue;
+        ScopedHandle lock(openHeldLock(directory.get(), kCacheLockName));
         if (!lock.valid()) continue;  // in use, or not made by the launcher
         logLine(L"old cache %S", path.c_str());
         removeOwnedDirectory(path, directory, lock, kCacheLockName);
     }
+}
+
+// The cache root as the launcher made it: a folder, not a link, owned by
+// the user and private to them. Anything else may be someone else's.
+bool cacheRootUsable(const std::string& cacheRoot, const std::wstring& user) {
+    ScopedHandle root(openOwnedDirectory(cacheRoot));
+    return root.valid() && isOwnPrivateFolder(root.get(), user, cacheRoot);
 }
 
 }  // namespace
@@ -52,19 +62,25 @@ bool openExtractionCache() {
     folderName = name;
     const std::string folder = joinPath(cacheRoot, name.c_str());
     logLine(L"Extraction cache: %S", folder.c_str());
-    // A later start finds the folder; creating it (and an existing one is
-    // not changed by that) is the first start's work.
+    // A later start finds the folders; creating them (an existing one is not
+    // changed by that) is the first start's work. Private like the launcher
+    // temporary directory, the version's folder too.
+    const std::wstring user = currentUserSid();
     folderHandle.reset(openOwnedDirectory(folder));
-    if (!folderHandle.valid()) {
-        // Private like the launcher temporary directory; the version's folder inherits that.
-        const std::wstring user = currentUserSid();
-        SecurityDescriptor security(user.empty() ? std::wstring() : privateFolderSecurity(user));
+    if (!folderHandle.valid() && !user.empty()) {
+        SecurityDescriptor security(privateFolderSecurity(user));
         if (security.valid()) {
             CreateDirectoryW(longPathFormW(cacheRoot).c_str(), security.attributes());
-            CreateDirectoryW(longPathFormW(folder).c_str(), nullptr);
-            folderHandle.reset(openOwnedDirectory(folder));
+            // Nothing is made in a root that is not the launcher's.
+            if (cacheRootUsable(cacheRoot, user)) {
+                CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
+                folderHandle.reset(openOwnedDirectory(folder));
+            }
         }
+    } else if (folderHandle.valid() && !cacheRootUsable(cacheRoot, user)) {
+        folderHandle.reset();
     }
+    if (folderHandle.valid() && !isOwnPrivateFolder(folderHandle.get(), user, folder)) folderHandle.reset();
     if (folderHandle.valid()) {
         folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

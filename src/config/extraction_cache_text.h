@@ -20,11 +20,14 @@ constexpr uint64_t kCachedFileStamp = 125911584000000000ull;
 // The application part of a folder name is cut to this many characters, the hash part to kCacheHashChars.
 constexpr size_t kCacheAppNameChars = 64;
 constexpr size_t kCacheHashChars = 16;
+constexpr size_t kCacheNameIdChars = 8;
 
-// "<application part>-<first kCacheHashChars of the hash>": the application
-// name with letters, digits, ".", "-" and "_" kept and every other byte "_",
-// cut to kCacheAppNameChars (the hash part keeps the name from ending in a
-// dot). Empty when the hash does not start with kCacheHashChars lower-case
+// "<application part>-<name identity>-<first kCacheHashChars of the hash>":
+// the application name with letters, digits, ".", "-" and "_" kept and every
+// other byte "_", cut to kCacheAppNameChars; then kCacheNameIdChars
+// hexadecimal digits of a hash of the whole name, so that two applications
+// whose names read alike there never take each other's folders for old
+// versions (the hash part keeps the name from ending in a dot). Empty when the hash does not start with kCacheHashChars lower-case
 // hexadecimal digits, as the packer writes it.
 std::string cacheFolderName(const std::string& appName, const std::string& contentHash);
 // True for the folder name of another version of the same application.

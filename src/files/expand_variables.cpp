@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/format.h"
 #include "base/process_state.h"
 #include "files/paths.h"
@@ -79,4 +80,10 @@ void expandVariablesA(std::string& text, size_t capacity) {
     values.tempRoot = launcherTempDirIsCache ? launcherTempDir : getTempRootA();
     values.environment = environmentEntriesA();
     expandWithValuesA(text, values, capacity);
+}
+
+void tokenizeAndExpandW(const std::wstring& line, bool ansiSafe, size_t capacity, std::vector<std::wstring>& tokens) {
+    const size_t first = tokens.size();
+    tokenizeCommandLine(line, tokens);
+    for (size_t i = first; i < tokens.size(); ++i) expandVariablesW(tokens[i], ansiSafe, capacity);
 }

@@ -14,6 +14,7 @@
 #include "base/process_state.h"
 #include "base/scoped_handle.h"
 #include "base/user_security.h"
+#include "files/owned_tree.h"
 #include "files/paths.h"
 #include "format/internal_errors.h"
 #include "format/message_ids.h"
@@ -34,13 +35,33 @@ DWORD exactNarrow(DWORD n, const std::vector<wchar_t>& wide, char* buffer, DWORD
     return DWORD(narrow.size());
 }
 
+// A service's temporary path is the Windows temp, where every user may
+// create folders: as LocalSystem the launcher takes the one only SYSTEM can
+// write, from the platform where it has the call, else a folder of its own.
+DWORD thisUserTempPath(DWORD size, wchar_t* buffer) {
+    static const int localSystem = runsAsLocalSystem() ? 1 : 0;
+    if (!localSystem) return GetTempPathW(size, buffer);
+    using TempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
+    const auto call = reinterpret_cast<TempPath2>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+    if (call) return call(size, buffer);
+    std::vector<wchar_t> windows(kPathChars);
+    const UINT n = GetSystemWindowsDirectoryW(windows.data(), UINT(windows.size()));
+    if (n == 0 || n >= windows.size()) return 0;
+    const std::wstring folder = privateTempFolder(std::wstring(windows.data(), n), kLocalSystemSid);
+    if (folder.empty() || folder.size() >= size) return 0;
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = L'\0';
+    return DWORD(folder.size());
+}
+
 // The platform calls of one text form, so that the search is written once.
 struct NarrowApi {
     using String = std::string;
     using Char = char;
     static DWORD tempPath(DWORD size, char* buffer) {
         std::vector<wchar_t> wide(kPathChars);
-        return exactNarrow(GetTempPathW(DWORD(wide.size()), wide.data()), wide, buffer, size);
+        return exactNarrow(thisUserTempPath(DWORD(wide.size()), wide.data()), wide, buffer, size);
     }
     static DWORD environment(const char* name, char* buffer, DWORD size) {
         std::string value;
@@ -69,7 +90,7 @@ struct NarrowApi {
 struct WideApi {
     using String = std::wstring;
     using Char = wchar_t;
-    static DWORD tempPath(DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); }
+    static DWORD tempPath(DWORD size, wchar_t* buffer) { return thisUserTempPath(size, buffer); }
     static DWORD environment(const char* name, wchar_t* buffer, DWORD size) {
         std::wstring wide(name, name + std::char_traits<char>::length(name));
         return GetEnvironmentVariableW(wide.c_str(), buffer, size);
@@ -164,6 +185,20 @@ TempRootCache<std::wstring> wideRoot;
 
 }  // namespace
 
+std::wstring privateTempFolder(const std::wstring& parent, const std::wstring& userSid) {
+    std::wstring folder = parent;
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    folder += kPrivateTempFolderName;
+    std::string narrow;
+    SecurityDescriptor security(privateFolderSecurity(userSid));
+    if (!security.valid() || !toFileApiNarrow(folder, narrow)) return std::wstring();
+    CreateDirectoryW(longPathFormW(folder).c_str(), security.attributes());
+    // Made by anyone else before, or a link: not a root for this process.
+    ScopedHandle held(openOwnedDirectory(narrow));
+    if (!held.valid() || !isOwnPrivateFolder(held.get(), userSid, folder)) return std::wstring();
+    return folder + L'\\';
+}
+
 bool probeTempDirA(const std::string& dir) { return probeTempDir<NarrowApi>(dir); }
 bool probeTempDirW(const std::wstring& dir) { return probeTempDir<WideApi>(dir); }
 
@@ -239,22 +274,31 @@ ScopedHandle runMarkerLock;
 // in use stays (its marker too); a later start removes it.
 void removeLauncherTempDir(EndReason, int&) {
     if (launcherTempDir.empty() || !launcherTempDirHandle.valid()) return;
+    // The marker held for reading gives way to the exclusive open that deletes it.
+    if (runMarkerLock.valid()) {
+        runMarkerLock.reset();
+        runMarkerLock.reset(openHeldLock(launcherTempDirHandle.get(), kRunMarkerName));
+    }
     if (removeOwnedDirectory(launcherTempDir, launcherTempDirHandle, runMarkerLock, kRunMarkerName)) {
         launcherTempDir.clear();
     }
 }
 
 // Removes what earlier runs left in the root: a directory only when its name
-// is a launcher temporary directory's and its run marker (so this launcher
-// made it) can be opened exclusively (so its run has ended).
+// is a launcher temporary directory's, it is this user's with the private
+// DACL the launcher gives it (anyone may create folders in a shared root),
+// and its run marker can be opened exclusively (so its run has ended).
 void removeEndedRuns(const std::string& root) {
+    const std::wstring user = currentUserSid();
     FoundEntries entries(joinPath(root, "plm*_dir*"));
     while (entries.next()) {
         const DWORD kind = entries.attributes() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
         if (kind != FILE_ATTRIBUTE_DIRECTORY || !isRunDirectoryName(entries.name())) continue;
         const std::string path = joinPath(root, entries.name().c_str());
         ScopedHandle directory(openOwnedDirectory(path));
-        ScopedHandle lock(directory.valid() ? openDirectoryLock(path, kRunMarkerName, false) : nullptr);
+        if (!directory.valid()) continue;  // in use, or a link
+        if (!isOwnPrivateFolder(directory.get(), user, path)) continue;
+        ScopedHandle lock(openHeldLock(directory.get(), kRunMarkerName));
         std::string marker(kRunMarkerBytes + 1, '\0');
         DWORD got = 0;
         RunMarker run;
@@ -267,23 +311,32 @@ void removeEndedRuns(const std::string& root) {
     }
 }
 
+// The marker is written, then held for reading with read sharing: the
+// application may read every file of its temporary folder, while the
+// exclusive open of another start's sweep still fails.
 bool writeRunMarker() {
-    runMarkerLock.reset(openDirectoryLock(launcherTempDir, kRunMarkerName, true));
+    const std::wstring name = fromFileApiNarrow(kRunMarkerName);
+    ScopedHandle written(
+        openChild(launcherTempDirHandle.get(), name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, true));
     const std::string bytes = runMarkerBytes(RunMarker{GetCurrentProcessId()});
-    DWORD written = 0;
-    return runMarkerLock.valid() &&
-           WriteFile(runMarkerLock.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
-
-bool deleteThrough(HANDLE object) {
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    return SetFileInformationByHandle(object, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    DWORD count = 0;
+    if (!written.valid() || !WriteFile(written.get(), bytes.data(), DWORD(bytes.size()), &count, nullptr) ||
+        count != bytes.size()) {
+        return false;
+    }
+    // Opened before the writing handle closes, so the marker is never free to take.
+    runMarkerLock.reset(
+        openChild(launcherTempDirHandle.get(), name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false));
+    return runMarkerLock.valid();
 }
 }  // namespace
 
 HANDLE openOwnedDirectory(const std::string& path) {
-    ScopedHandle directory(openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    // The handle shows a link as one; the emulator opens a host link as its
+    // target, and only its listing says what it is.
+    const DWORD listed = GetFileAttributesW(longPathFormW(path).c_str());
+    if (listed == INVALID_FILE_ATTRIBUTES || (listed & FILE_ATTRIBUTE_REPARSE_POINT)) return nullptr;
+    ScopedHandle directory(openPath(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     BY_HANDLE_FILE_INFORMATION info;
@@ -295,19 +348,27 @@ HANDLE openOwnedDirectory(const std::string& path) {
     return nullptr;
 }
 
-HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create) {
-    // A link is opened as itself, which has no content and is not the lock.
-    return openPath(joinPath(directory, name), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                    create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath) {
+    if (isPrivateToUser(directory, userSid)) return true;
+    logLine(L"%s: not private", shownPath.c_str());
+    return false;
+}
+
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::string& shownPath) {
+    return isOwnPrivateFolder(directory, userSid, fromFileApiNarrow(shownPath));
+}
+
+HANDLE openHeldLock(HANDLE directory, const char* name) {
+    return openChild(directory, fromFileApiNarrow(name), GENERIC_READ | GENERIC_WRITE | DELETE, 0, false);
 }
 
 bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, ScopedHandle& lock,
                           const char* lockName) {
     BY_HANDLE_FILE_INFORMATION held, named;
     if (!GetFileInformationByHandle(directory.get(), &held)) return false;
-    // The held directory cannot be renamed, so the path still names it while it is emptied.
-    const int left = emptyDirectory(path, true, lockName);
-    if (left != 0 || !deleteThrough(lock.get())) {
+    logLine(L"emptying %S", path.c_str());
+    const int left = emptyHeldDirectory(directory.get(), fromFileApiNarrow(path), 2, fromFileApiNarrow(lockName).c_str());
+    if (left != 0 || !deleteThroughHandle(lock.get())) {
         logLine(L"%S kept, %d in use", path.c_str(), left);
         return false;
     }
@@ -320,7 +381,7 @@ bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, Scop
     if (!empty.valid() || !GetFileInformationByHandle(empty.get(), &named) ||
         held.dwVolumeSerialNumber != named.dwVolumeSerialNumber || held.nFileIndexHigh != named.nFileIndexHigh ||
         held.nFileIndexLow != named.nFileIndexLow || (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !deleteThrough(empty.get())) {
+        !deleteThroughHandle(empty.get())) {
         logError(L"%S replaced or in use, kept", path.c_str());
         return false;
     }
@@ -366,29 +427,10 @@ void createLauncherTempDir() {
 }
 
 int emptyDirectory(const std::string& path, bool recurse, const char* keep) {
-    int left = 0;
-    if (path.empty() || path[0] == '.') return left;
+    if (path.empty() || path[0] == '.') return 0;
+    ScopedHandle directory(openOwnedDirectory(path));
+    if (!directory.valid()) return 1;
     logLine(L"emptying %S", path.c_str());
-    FoundEntries entries(joinPath(path, "*.*"));
-    while (entries.next()) {
-        const std::string& name = entries.name();
-        if (keep && name == keep) continue;
-        if (name.empty()) {  // no narrow name, not even a short one: it keeps the directory
-            ++left;
-            continue;
-        }
-        std::string child = joinPath(path, name.c_str());
-        if (entries.attributes() & FILE_ATTRIBUTE_DIRECTORY) {
-            logLine(L"attempting to remove %S (%d)", child.c_str(), recurse ? 1 : 0);
-            // A junction or directory link is removed itself; emptying it
-            // would delete the files of the folder it points to.
-            const bool link = (entries.attributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (recurse && !link) emptyDirectory(child, false);
-            if (!RemoveDirectoryW(longPathFormW(child).c_str())) ++left;
-        } else {
-            logLine(L"attempting to delete %S", child.c_str());
-            if (!DeleteFileW(longPathFormW(child).c_str())) ++left;
-        }
-    }
-    return left;
+    const std::wstring kept = keep ? fromFileApiNarrow(keep) : std::wstring();
+    return emptyHeldDirectory(directory.get(), fromFileApiNarrow(path), recurse ? 2 : 1, keep ? kept.c_str() : nullptr);
 }

@@ -15,6 +15,13 @@ bool probeTempDirW(const std::wstring& dir);
 bool isUsableTempDirA(const std::string& dir, bool create, bool longName);
 bool isUsableTempDirW(const std::wstring& dir, bool create, bool longName);
 
+// The folder a LocalSystem launcher takes as its temporary path where the
+// platform names none that only SYSTEM can write: kPrivateTempFolderName in
+// parent (the Windows folder), made private to userSid; with a backslash at
+// the end. Empty when an existing one is a link, or another's or wider open.
+constexpr wchar_t kPrivateTempFolderName[] = L"SystemTemp";
+std::wstring privateTempFolder(const std::wstring& parent, const std::wstring& userSid);
+
 // The search candidates of this process (environment, platform paths).
 std::vector<TempRootCandidate<std::string>> tempRootCandidatesA();
 std::vector<TempRootCandidate<std::wstring>> tempRootCandidatesW();
@@ -41,13 +48,20 @@ void createLauncherTempDir();
 // The directory, a backslash unless it ends with one, and the name.
 std::string joinPath(const std::string& dir, const char* name);
 
-// Opens a directory so that, while open, nobody can rename or delete it;
-// null when it is missing, a link, or in use that way already.
+// Opens a directory so that, while open, nobody can rename or delete it (its
+// entries can be listed and its security read on the handle); null when it is
+// missing, a link, or in use that way already.
 HANDLE openOwnedDirectory(const std::string& path);
-// Opens (or, with create, makes) the lock file of a directory the launcher
-// made, unshared: the file that proves who made it and, while open, that it
-// is in use. Null when it is missing, in use, or a link.
-HANDLE openDirectoryLock(const std::string& directory, const char* name, bool create);
+// isPrivateToUser for a folder the launcher would take or remove; logs
+// "<path>: not private" when it is not.
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::wstring& shownPath);
+bool isOwnPrivateFolder(HANDLE directory, const std::wstring& userSid, const std::string& shownPath);
+
+// Opens the lock file of the directory held by openOwnedDirectory exclusively,
+// relative to that handle: the file that proves who made the directory and,
+// while another handle holds it, that it is in use. Null when it is missing,
+// in use, or a link.
+HANDLE openHeldLock(HANDLE directory, const char* name);
 // Empties the directory held by openOwnedDirectory, keeping its lock (held by
 // openDirectoryLock), then deletes the lock and the directory through handles.
 // For a launcher temporary directory (lock kRunMarkerName) the unique file
@@ -57,6 +71,7 @@ bool removeOwnedDirectory(const std::string& path, ScopedHandle& directory, Scop
                           const char* lockName);
 
 // Deletes the directory's files and removes its subdirectories (their own
-// files too when recurse is set); an entry named keep stays. Returns how many
-// of its entries could not be deleted or removed (keep not counted).
+// files too when recurse is set), through handles as emptyHeldDirectory
+// does; an entry named keep stays. Returns how many of its entries could not
+// be deleted or removed (keep not counted); 1 when it cannot be opened.
 int emptyDirectory(const std::string& path, bool recurse, const char* keep = nullptr);

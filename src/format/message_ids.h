@@ -66,7 +66,10 @@
     X(launcher_path_not_narrow, 1040,                                                              \
       L"This program cannot run from {0}: the folder's name holds characters that the system's "   \
       L"code page cannot represent, and it has no short name.\nPlease move the program to "        \
-      L"another folder.")
+      L"another folder.")                                                                      \
+    /* an elevated launcher that found no Java runtime */                                        \
+    X(elevated_sources_skipped, 1041,                                                              \
+      L"This application runs as administrator, so it did not use: {0}.")
 
 namespace MessageId {
 #define LAUNCHER_MESSAGE_CONSTANT(name, id, text) constexpr int name = id;

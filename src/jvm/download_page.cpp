@@ -46,6 +46,12 @@ void openDownloadPage(const std::wstring& address) {
 
 void reportNoJvmFound() {
     std::wstring text = substituteMessageArgument(getMessage(MessageId::no_jvm_bitness), L"64");
+    // An administrator should learn why a runtime the user set up was not taken.
+    const std::wstring skipped = skippedRuntimeSources();
+    const std::wstring note = getMessage(MessageId::elevated_sources_skipped);
+    if (processElevated() && !skipped.empty() && !note.empty()) {
+        text += L"\n\n" + substituteMessageArgument(note, skipped.c_str());
+    }
     std::wstring address = getConfigStringW(ConfigKey::download_url, kPathChars);
     if (!address.empty() && !isDownloadAddress(address)) {
         logError(L"download page ignored, not an http or https address: %s", address.c_str());

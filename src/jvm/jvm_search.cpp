@@ -127,11 +127,11 @@ bool checkLocation(std::string& path, std::string& version, const std::string& l
 
 bool checkEnvironmentVariable(std::string& path, std::string& version, const char* name, const VersionComponents& min,
                               const VersionComponents& max) {
-    // The user's environment (HKCU\Environment) is the user's to write.
-    if (skipPerUserSource(name)) return false;
+    // The user's environment (HKCU\Environment) is the user's to write: an
+    // elevated launcher takes the machine's value instead.
     std::string home;
     bool inexact = false;
-    if (!readEnvironmentExactA(name, home, &inexact) || home.empty() || home.size() >= kPathChars) {
+    if (!readTrustedVariableA(name, home, &inexact) || home.empty() || home.size() >= kPathChars) {
         if (inexact) logError(L"%S has no exact narrow form", name);
         return false;
     }

@@ -154,7 +154,7 @@ bool findLocatedJvm(std::string& path, std::string& version, const VersionCompon
                     const VersionComponents& max, bool considerAll) {
     Candidate found[std::size(kLocatedRoots)];
     for (size_t i = 0; i < std::size(kLocatedRoots); ++i) {
-        if (kLocatedRoots[i] == HKEY_CURRENT_USER && skipPerUserSource("the located runtimes of HKCU")) continue;
+        if (kLocatedRoots[i] == HKEY_CURRENT_USER && skipPerUserRuntimeSource("the located runtimes of HKCU")) continue;
         found[i].found = scanLocatedJvms(kLocatedRoots[i], found[i].path, found[i].version, min, max, considerAll);
     }
     return takeNewest(found, path, version);
@@ -183,7 +183,7 @@ bool scanLocatedJvms(HKEY root, std::string& path, std::string& version, const V
 
 bool findPreviousInstallationJre(HKEY root, std::string& path, std::string& version, const VersionComponents& min,
                                  const VersionComponents& max) {
-    if (root == HKEY_CURRENT_USER && skipPerUserSource("the previous installations of HKCU")) return false;
+    if (root == HKEY_CURRENT_USER && skipPerUserRuntimeSource("the previous installations of HKCU")) return false;
     for (REGSAM view : kInstallationViews) {
         if (checkInstallations(root, view, path, version, min, max)) return true;
     }

@@ -107,7 +107,7 @@ void addCandidate(std::vector<RuntimeCandidate>& candidates, Vendor vendor, cons
 
 void collectRegistryHomes(std::vector<RuntimeCandidate>& candidates) {
     for (const RegistryRoot& root : kRoots) {
-        if (root.key == HKEY_CURRENT_USER && skipPerUserSource("the vendors' HKCU keys")) continue;
+        if (root.key == HKEY_CURRENT_USER && skipPerUserRuntimeSource("the vendors' HKCU keys")) continue;
         for (const VendorKey& row : kVendorKeys) {
             RegistryKey key;
             if (!key.open(root.key, row.key, kRegistryAccess)) continue;
@@ -149,7 +149,7 @@ void matchDirectories(const std::string& path, std::vector<std::string>& matches
 
 void collectFolderHomes(std::vector<RuntimeCandidate>& candidates) {
     for (const VendorFolder& row : kVendorFolders) {
-        if (row.vendor == perUser && skipPerUserSource(row.pattern)) continue;
+        if (row.vendor == perUser && skipPerUserRuntimeSource(row.pattern)) continue;
         std::vector<wchar_t> expanded(kPathChars);
         const DWORD n = ExpandEnvironmentStringsW(fromFileApiNarrow(row.pattern).c_str(), expanded.data(),
                                                   DWORD(expanded.size()));

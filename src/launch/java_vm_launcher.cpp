@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/limits.h"
 #include "base/log.h"
@@ -166,6 +167,7 @@ bool createJvm(const TokenList& arguments, const std::vector<std::string>& prope
     initArgs.nOptions = jint(filled);
     initArgs.options = filled == 0 ? nullptr : reinterpret_cast<JavaVMOption*>(entries.data());
     initArgs.ignoreUnrecognized = JNI_TRUE;
+    removeUserJvmOptionVariables();
     // The options have named the count; the application's children must not see it.
     hideRestartCount();
     logLine(L"Creating JVM");
@@ -185,9 +187,8 @@ std::vector<std::wstring> mainArguments(const TokenList& arguments) {
     list.push_back(outputFileArgument(ConfigKey::output_log_enabled, ConfigKey::output_log_file));
     list.push_back(getConfigInt(ConfigKey::launcher_flag) != 0 ? L"true" : L"false");
     if (!arguments.empty()) list.push_back(arguments[0]);
-    std::wstring fixed = getConfigTextW(ConfigKey::main_arguments, kMainArgumentChars);
-    expandVariablesW(fixed, false, kMainArgumentChars);
-    tokenizeCommandLine(fixed, list);
+    tokenizeAndExpandW(getConfigTextW(ConfigKey::main_arguments, kMainArgumentChars), false, kMainArgumentChars,
+                       list);
     const bool takeJ = getConfigInt(ConfigKey::accept_j_options) != 0;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::wstring& token = arguments[i];

@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "base/config_store.h"
+#include "base/elevation.h"
 #include "base/errors.h"
 #include "base/format.h"
 #include "base/library_load.h"
@@ -42,7 +43,8 @@ void cutPathList(String& text, size_t capacity) {
 // bytes is cut.
 bool readEnvironmentA(const std::string& name, std::string& value, size_t capacity) {
     bool inexact = false;
-    if (!readEnvironmentExactA(name.c_str(), value, &inexact)) {
+    // Elevated, a class-path entry never comes from the user's own environment.
+    if (!readTrustedVariableA(name.c_str(), value, &inexact)) {
         if (inexact) logError(L"%S has no exact narrow form", name.c_str());
         return false;
     }
@@ -55,21 +57,19 @@ bool readEnvironmentA(const std::string& name, std::string& value, size_t capaci
 // fit), but in a UTF-8 block a "-D" option with the exact values, which
 // the runtime sets when the code page cannot hold them (launch/jvm_text.h).
 TokenList expandedOptions(const std::wstring& configured) {
-    std::wstring narrowSafe = configured;
-    expandVariablesW(narrowSafe, true, kPathChars);
     TokenList tokens;
-    tokenizeCommandLine(narrowSafe, tokens);
-    if (configTextsAreUtf8() && mayHoldVariableReference(configured)) {
-        std::wstring exact = configured;
-        expandVariablesW(exact, false, kPathChars);
-        TokenList exactTokens;
-        tokenizeCommandLine(exact, exactTokens);
-        // Token for token; a value whose blanks split it differently keeps the code page's form.
-        if (exactTokens.size() == tokens.size()) {
-            for (size_t i = 0; i < tokens.size(); ++i) {
-                if (startsWith(exactTokens[i], L"-D") && startsWith(tokens[i], L"-D")) tokens[i] = exactTokens[i];
-            }
+    // Split first, then expanded inside each item: no value ends its item.
+    tokenizeCommandLine(configured, tokens);
+    const bool exact = configTextsAreUtf8() && mayHoldVariableReference(configured);
+    for (std::wstring& token : tokens) {
+        std::wstring narrowSafe = token;
+        expandVariablesW(narrowSafe, true, kPathChars);
+        if (exact) {
+            std::wstring exactForm = token;
+            expandVariablesW(exactForm, false, kPathChars);
+            if (startsWith(exactForm, L"-D") && startsWith(narrowSafe, L"-D")) narrowSafe = exactForm;
         }
+        token = narrowSafe;
     }
     return tokens;
 }

@@ -164,8 +164,14 @@ TEST_F(DownloadPage, AnElevatedLauncherShowsTheAddress) {
     EXPECT_EQ(o.result.exitCode, 83u);
     ASSERT_EQ(o.dialogs.size(), 1u);
     EXPECT_EQ(o.dialogs[0].buttons, std::vector<std::wstring>{L"OK"});
-    const std::wstring shown = noJvm_ + L"\n\nhttps://example.org/java\n\nLog: ";
-    EXPECT_EQ(o.dialogs[0].text.substr(0, shown.size()), shown);
+    // Below the message, what the launcher left out as administrator, then the address.
+    const std::wstring& text = o.dialogs[0].text;
+    const std::wstring note = L"\n\nThis application runs as administrator, so it did not use: ";
+    EXPECT_EQ(text.substr(0, noJvm_.size() + note.size()), noJvm_ + note) << narrow(text);
+    const size_t address = text.find(L".\n\nhttps://example.org/java\n\nLog: ");
+    ASSERT_NE(address, std::wstring::npos) << narrow(text);
+    const std::wstring sources = text.substr(noJvm_.size() + note.size(), address - noJvm_.size() - note.size());
+    EXPECT_NE(sources.find(L"the previous installations of HKCU"), std::wstring::npos) << narrow(sources);
     EXPECT_TRUE(contains(o.log, "elevated: skipping the user's http handler"));
     for (const std::string& line : o.log) EXPECT_NE(line.rfind("open download page", 0), 0u) << line;
     EXPECT_EQ(o.recorded, "");

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "config/extraction_cache_text.h"
 #include "format/config_keys.h"
 #include "support/test_jvm.h"
+#include "support/directory_link.h"
 #include "support/install_dir.h"
 #include "support/text.h"
+#include "support/user_sid.h"
 
 namespace {
 
@@ -297,58 +300,6 @@ TEST(Extract, ReservedNamesAreSkipped) {
     EXPECT_GE(find(lines, "extracting files done"), 0);
 }
 
-// The Unix path of a Windows path under Wine (empty elsewhere).
-std::string unixPath(const std::wstring& path) {
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = toUnix ? toUnix(path.c_str()) : nullptr;
-    if (name == nullptr) return std::string();
-    std::string out = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return out;
-}
-
-// Runs a program of the host (under Wine) and waits until the path exists
-// or not, as wanted: a host program's end is not seen through its handle.
-void runHostProgram(const wchar_t* program, std::wstring command, const std::wstring& path, bool exists) {
-    STARTUPINFOW startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessW(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    for (int i = 0; i < 400 && (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) != exists; ++i) {
-        Sleep(50);
-    }
-}
-
-// A directory link at link that points to target: a symbolic link made by
-// the host's ln under Wine (which shows it as a reparse point), else by the
-// platform. False when neither could make one.
-bool makeDirectoryLink(const std::wstring& link, const std::wstring& target) {
-    const std::string unixLink = unixPath(link), unixTarget = unixPath(target);
-    if (!unixLink.empty() && !unixTarget.empty()) {
-        runHostProgram(L"Z:\\bin\\ln", L"ln -s \"" + widen(unixTarget) + L"\" \"" + widen(unixLink) + L"\"", link,
-                       true);
-    } else {
-        CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    }
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Removes the link itself (Wine cannot remove a host's symbolic link).
-void removeDirectoryLink(const std::wstring& link) {
-    const std::string unixLink = unixPath(link);
-    if (unixLink.empty()) {
-        RemoveDirectoryW(link.c_str());
-    } else if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        runHostProgram(L"Z:\\bin\\rm", L"rm \"" + widen(unixLink) + L"\"", link, false);
-    }
-}
-
 // A link planted in the launcher's directory while the launcher waits for a
 // probe: the clean-up at the fatal exit that follows never empties the
 // folder the link points to.
@@ -537,28 +488,88 @@ TEST(Leftovers, APlantedLinkInALeftoverDirectoryIsNotFollowed) {
 
 // The run holds its directory open without delete sharing from its creation
 // on: nobody can rename it away and put a link in its place, which the
-// clean-up would then empty.
+// clean-up would then empty. The application may read every file in it,
+// the run marker too, while another start's exclusive open of the marker fails.
 TEST(Leftovers, TheDirectoryOfARunCannotBeRenamedOrRemovedWhileItRuns) {
     InstallDir dir;
     ASSERT_TRUE(withJar(dir).pack());
     std::wstring made;
-    ProcessResult r = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess&) {
+    ProcessResult r = dir.runHeld(L"", ProcessOptions(), [&](RunningProcess& process) {
         TempRootState state = tempRootState(dir);
         ASSERT_EQ(state.dirs.size(), 1u);
         made = dir.tempRoot() + state.dirs[0];
         EXPECT_FALSE(MoveFileW(made.c_str(), (made + L"-moved").c_str()));
         EXPECT_FALSE(RemoveDirectoryW(made.c_str()));
-        // Nor can its marker be opened: a later start sees that the run is going.
-        HANDLE marker = CreateFileW((made + L"\\.plmrun").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(marker, INVALID_HANDLE_VALUE);
-        if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+        for (const wchar_t* name : {L".plmrun", L"app.jar", L"lib\\util.jar"}) {
+            HANDLE file = CreateFileW((made + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(file, INVALID_HANDLE_VALUE) << narrow(name) << " " << GetLastError();
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+        const std::vector<uint8_t> marker = readBytes(made + L"\\.plmrun");
+        ASSERT_EQ(marker.size(), 16u);
+        EXPECT_EQ(std::string(marker.begin(), marker.begin() + 8), "plmrun1\n");
+        uint64_t pid = 0;
+        memcpy(&pid, marker.data() + 8, 8);
+        EXPECT_EQ(pid, uint64_t(process.processId()));
+        // The sweep's open: a later start sees that the run is going.
+        HANDLE exclusive = CreateFileW((made + L"\\.plmrun").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_EQ(exclusive, INVALID_HANDLE_VALUE);
+        if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
         EXPECT_TRUE(readBytes(made + L"\\app.jar") == content(7000, 9));
     });
     EXPECT_EQ(r.exitCode, 0u) << r.err;
     EXPECT_FALSE(made.empty());
     EXPECT_EQ(GetFileAttributesW((made + L"-moved").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(leftovers(dir), std::vector<std::wstring>()) << joined(leftovers(dir));
+}
+
+// A folder in the temporary root with a run folder's name and marker that
+// this user's launcher did not make (anyone may create folders in a shared
+// root) is left alone with everything in it.
+TEST(Leftovers, AFolderTheLauncherDidNotMakeIsNotSwept) {
+    InstallDir dir;
+    ASSERT_TRUE(withJar(dir).pack());
+    const std::string user = currentUserSidText();
+    ASSERT_FALSE(user.empty());
+    struct Case {
+        const wchar_t* name;
+        std::string sddl;  // empty: the default the root gives
+    } cases[] = {
+        {L"plm1234.tmp_dir1700000000", ""},
+        {L"plm1235.tmp_dir1700000000", "D:P(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;WD)"},
+    };
+    std::string marker = "plmrun1\n";
+    const uint64_t pid = 4242;
+    marker.append(reinterpret_cast<const char*>(&pid), 8);
+    for (const Case& c : cases) {
+        const std::wstring planted = dir.tempRoot() + c.name;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!c.sddl.empty()) {
+            ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(widen(c.sddl).c_str(), SDDL_REVISION_1,
+                                                                             &descriptor, nullptr));
+        }
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+        ASSERT_TRUE(CreateDirectoryW(planted.c_str(), descriptor ? &attributes : nullptr));
+        if (descriptor) LocalFree(descriptor);
+        ASSERT_TRUE(CreateDirectoryW((planted + L"\\zz").c_str(), nullptr));
+        ASSERT_TRUE(writeBytes(planted + L"\\.plmrun", marker));
+        ASSERT_TRUE(writeBytes(planted + L"\\a00", "bait"));
+        ASSERT_TRUE(writeBytes(planted + L"\\zz\\secret.txt", "keep me"));
+    }
+    ProcessResult r = dir.run(L"", withLog());
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    const std::vector<std::string> lines = dir.logLines();
+    for (const Case& c : cases) {
+        const std::wstring planted = dir.tempRoot() + c.name;
+        EXPECT_EQ(readBytes(planted + L"\\zz\\secret.txt").size(), 7u) << narrow(c.name);
+        EXPECT_EQ(readBytes(planted + L"\\a00").size(), 4u) << narrow(c.name);
+        EXPECT_EQ(readBytes(planted + L"\\.plmrun").size(), 16u) << narrow(c.name);
+        EXPECT_GE(find(lines, narrow(planted) + ": not private"), 0)
+            << narrow(c.name);
+        EXPECT_LT(findPrefix(lines, "ended run 4242"), 0);
+    }
 }
 
 // As a real JVM holds the jars it opened until the process ends, the clean-up
@@ -610,7 +621,7 @@ ProcessOptions cacheOptions(const InstallDir& owner) {
 
 std::wstring cacheFolder(const InstallDir& owner, const InstallDir& version) {
     const std::string* hash = version.config.get(ConfigKey::included_files_hash);
-    return owner.file(L"local\\pluma-cache\\Cache_App-") + widen(hash ? hash->substr(0, 16) : "");
+    return owner.file(L"local\\pluma-cache\\") + widen(cacheFolderName("Cache App", hash ? *hash : ""));
 }
 
 uint64_t lastWrite(const std::wstring& path) {
@@ -622,6 +633,60 @@ uint64_t lastWrite(const std::wstring& path) {
 bool cacheHolds(const std::wstring& folder, uint32_t seed) {
     return readBytes(folder + L"\\app.jar") == content(7000, seed) &&
            readBytes(folder + L"\\lib\\util.jar") == content(300, seed + 1);
+}
+
+// A pluma-cache root that the launcher did not make for this user (open to
+// others, or a link to another folder) is not used: the run extracts into a
+// folder of its own, and nothing is written there.
+TEST(ExtractionCache, ARootTheLauncherDidNotMakeIsNotUsed) {
+    const std::string user = currentUserSidText();
+    ASSERT_FALSE(user.empty());
+    struct Case {
+        const char* name;
+        std::string sddl;  // "link": a link to another folder; empty: the default the parent gives
+    } cases[] = {
+        {"default access", ""},
+        {"open to everyone", "D:P(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;WD)"},
+        {"a link", "link"},
+    };
+    for (const Case& c : cases) {
+        InstallDir dir;
+        useCache(dir, 1);
+        ASSERT_TRUE(dir.pack());
+        const ProcessOptions options = cacheOptions(dir);
+        const std::wstring root = dir.file(L"local\\pluma-cache");
+        struct LinkRemoval {
+            std::wstring link;
+            ~LinkRemoval() {
+                if (!link.empty()) removeDirectoryLink(link);
+            }
+        } removeLinkAtEnd{c.sddl == "link" ? root : L""};
+        if (c.sddl == "link") {
+            dir.makeDir(L"elsewhere");
+            ASSERT_TRUE(makeDirectoryLink(root, dir.file(L"elsewhere"))) << c.name;
+        } else {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (!c.sddl.empty()) {
+                ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(widen(c.sddl).c_str(),
+                                                                                 SDDL_REVISION_1, &descriptor, nullptr));
+            }
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+            ASSERT_TRUE(CreateDirectoryW(root.c_str(), descriptor ? &attributes : nullptr)) << c.name;
+            if (descriptor) LocalFree(descriptor);
+        }
+        ProcessResult r = dir.run(L"", options);
+        ASSERT_EQ(r.exitCode, 0u) << c.name << r.err;
+        const std::vector<std::string> lines = dir.logLines();
+        // A link is not even opened as a folder of the user's.
+        if (c.sddl != "link") {
+            EXPECT_GE(find(lines, narrow(root) + ": not private"), 0) << c.name;
+        }
+        EXPECT_GE(findPrefix(lines, "cache unusable"), 0) << c.name;
+        EXPECT_GE(findPrefix(lines, "Temp dir3: "), 0) << c.name;
+        EXPECT_EQ(directoryEntries(c.sddl == "link" ? dir.file(L"elsewhere\\") : root + L"\\"),
+                  std::vector<std::wstring>())
+            << c.name;
+    }
 }
 
 TEST(ExtractionCache, ASecondStartWritesNoFileAndSaysItUsedTheCache) {

@@ -58,34 +58,40 @@ TEST(FirstTry, EachItemWithAVariableArrivesWholeFromAFolderWithBlanks) {
 main_class = "com.acme.Main"
 vm_options = ['-Dapp.home=${launcher:sys.launcherDirectory}', '-Dacme.exe.dir=%PLUMA_EXEDIR%',
               '-Dacme.mode=${ACME_MODE}', '-Xss1m']
-arguments = ['--home=${launcher:sys.launcherDirectory}', 'plain']
+arguments = ['--home=${launcher:sys.launcherDirectory}', 'plain', '--mode=${ACME_MODE}']
 [java]
 search = [{ folder = '..\..\jre' }]
 )",
            {ConfigKey::main_class, ConfigKey::vm_options, ConfigKey::main_arguments, ConfigKey::jvm_search_sequence});
     if (HasFatalFailure()) return;
-    ProcessOptions options;
-    // What another program or a user may have set: a blank, then an option.
-    options.setEnv[L"ACME_MODE"] = L"eu -javaagent:C:\\evil.jar";
-    ProcessResult r = dir.run(L"", options);
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-    Transcript t = dir.transcript();
-    const std::vector<std::wstring> o = t.options();
-    const auto has = [&](const std::wstring& option) { return std::find(o.begin(), o.end(), option) != o.end(); };
-    const std::wstring home = dir.file(folder);
-    EXPECT_TRUE(has(L"-Dapp.home=" + home));
-    EXPECT_TRUE(has(L"-Dacme.exe.dir=" + home));
-    EXPECT_TRUE(has(L"-Dacme.mode=eu -javaagent:C:\\evil.jar"));
-    EXPECT_TRUE(has(L"-Xss1m"));
-    EXPECT_TRUE(std::none_of(o.begin(), o.end(), [](const std::wstring& option) {
-        return startsWith(option, L"-javaagent") || startsWith(option, L"Files") || startsWith(option, L"Suite");
-    }));
-    std::vector<TranscriptEvent> calls = t.calls("main");
-    ASSERT_FALSE(calls.empty());
-    const std::vector<std::wstring> args = Transcript::strings(calls[0].fields.back());
-    ASSERT_EQ(args.size(), 8u);
-    EXPECT_EQ(args[6], L"--home=" + home);
-    EXPECT_EQ(args[7], L"plain");
+    // What another program or a user may have set: a blank, then an option;
+    // with the quotes the items are written in around it.
+    for (const wchar_t* value : {L"eu -javaagent:C:\\evil.jar", L"eu\" -javaagent:C:\\evil.jar \"",
+                                 L"eu' -javaagent:C:\\evil.jar '", L"\"\" -javaagent:C:\\evil.jar"}) {
+        DeleteFileW(dir.file(L"jre\\bin\\server\\testjvm-transcript.txt").c_str());
+        ProcessOptions options;
+        options.setEnv[L"ACME_MODE"] = value;
+        ProcessResult r = dir.run(L"", options);
+        ASSERT_EQ(r.exitCode, 0u) << r.err;
+        Transcript t = dir.transcript();
+        const std::vector<std::wstring> o = t.options();
+        const auto has = [&](const std::wstring& option) { return std::find(o.begin(), o.end(), option) != o.end(); };
+        const std::wstring home = dir.file(folder);
+        EXPECT_TRUE(has(L"-Dapp.home=" + home));
+        EXPECT_TRUE(has(L"-Dacme.exe.dir=" + home));
+        EXPECT_TRUE(has(L"-Dacme.mode=" + std::wstring(value))) << narrow(value);
+        EXPECT_TRUE(has(L"-Xss1m"));
+        EXPECT_TRUE(std::none_of(o.begin(), o.end(), [](const std::wstring& option) {
+            return startsWith(option, L"-javaagent") || startsWith(option, L"Files") || startsWith(option, L"Suite");
+        })) << narrow(value);
+        std::vector<TranscriptEvent> calls = t.calls("main");
+        ASSERT_FALSE(calls.empty());
+        const std::vector<std::wstring> args = Transcript::strings(calls.back().fields.back());
+        ASSERT_EQ(args.size(), 9u) << narrow(value);
+        EXPECT_EQ(args[6], L"--home=" + home);
+        EXPECT_EQ(args[7], L"plain");
+        EXPECT_EQ(args[8], L"--mode=" + std::wstring(value));
+    }
 }
 
 }  // namespace

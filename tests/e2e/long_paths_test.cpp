@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/extraction_cache_text.h"
 #include "format/config_keys.h"
 #include "support/install_dir.h"
 #include "support/resource_check.h"
@@ -183,7 +184,7 @@ TEST(LongPaths, TheExtractionCachePastTheLimit) {
         const std::string hash = plmpack::includedFilesHash(dir.config.includedFiles);
         dir.config.set(ConfigKey::included_files_hash, hash);
         ASSERT_TRUE(dir.pack());
-        folders[v] = older.path() + local + L"pluma-cache\\Cache_App-" + widen(hash.substr(0, 16));
+        folders[v] = older.path() + local + L"pluma-cache\\" + widen(cacheFolderName("Cache App", hash));
     }
     ASSERT_GT(folders[0].size(), kMaxPath);
 

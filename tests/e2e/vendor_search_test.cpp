@@ -118,7 +118,7 @@ TEST_F(VendorSearch, AnElevatedLauncherIgnoresPerUserRuntimes) {
         EXPECT_EQ(r.exitCode, 0u) << c.name << ": " << r.err;
         EXPECT_TRUE(started(c.started)) << c.name;
         const std::vector<std::string> lines = dir.logLines(log);
-        for (const char* skipped : {"elevated: skipping PLANTED_HOME", "elevated: skipping the vendors' HKCU keys",
+        for (const char* skipped : {"elevated: skipping the user's PLANTED_HOME", "elevated: skipping the vendors' HKCU keys",
                                     "elevated: skipping %LOCALAPPDATA%\\Programs\\*"}) {
             EXPECT_EQ(contains(lines, skipped), c.elevated) << c.name << ": " << skipped;
         }

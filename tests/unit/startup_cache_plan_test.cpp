@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/extraction_cache_text.h"
 #include "launch/startup_cache_plan.h"
 
 namespace {
@@ -171,8 +172,12 @@ TEST(StartupCachePlan, TheKeyTellsEveryPieceApart) {
 }
 
 TEST(StartupCachePlan, FileNames) {
-    EXPECT_EQ(archiveFileName("Acme Tool", "0123456789abcdef99", false), "Acme_Tool-0123456789abcdef.jsa");
-    EXPECT_EQ(archiveFileName("Acme", "0123456789abcdef", true), "Acme-0123456789abcdef.aot");
+    // Named as the application's cache folder: its part, its identity, the key.
+    const std::string tool = archiveFileName("Acme Tool", "0123456789abcdef99", false);
+    EXPECT_EQ(tool, cacheFolderName("Acme Tool", "0123456789abcdef99") + ".jsa");
+    EXPECT_EQ(tool.rfind("Acme_Tool-", 0), 0u) << tool;
+    EXPECT_EQ(tool.substr(tool.size() - 21), "-0123456789abcdef.jsa") << tool;
+    EXPECT_EQ(archiveFileName("Acme", "0123456789abcdef", true), cacheFolderName("Acme", "0123456789abcdef") + ".aot");
     EXPECT_EQ(archiveFileName("Acme", "short", false), "");
     EXPECT_EQ(archivePartName("Acme-0123456789abcdef.jsa", 4242), "Acme-0123456789abcdef.plmpart4242.jsa");
 

@@ -239,7 +239,8 @@ TEST_F(VendorJvm, AnElevatedProcessSkipsThePerUserSources) {
             << c.name;
         for (const char* skipped : {"elevated: skipping the vendors' HKCU keys",
                                     "elevated: skipping %LOCALAPPDATA%\\Programs\\*",
-                                    "elevated: skipping %USERPROFILE%\\.jdks\\*", "elevated: skipping PLUMA_JAVA_HOME"}) {
+                                    "elevated: skipping %USERPROFILE%\\.jdks\\*",
+                                    "elevated: skipping the user's PLUMA_JAVA_HOME"}) {
             EXPECT_EQ(contains(log.lines(), skipped), c.elevated) << c.name << ": " << skipped;
         }
     }
