@@ -20,10 +20,16 @@ std::string folderName;
 // uses it, and its lock file cannot be taken.
 ScopedHandle folderHandle;
 ScopedHandle folderLock;
+// The cache root's last-write time at this start. It changes whenever a
+// folder is made or removed in the root; the lock file's last-write time
+// keeps the value a sweep that left no other version found, so a start that
+// finds the root as that sweep left it has nothing to sweep.
+FILETIME rootWritten = {};
 
 // The folders of other versions of this application, each only when this
-// user's launcher made it and no run holds it open.
-void removeOtherVersions() {
+// user's launcher made it and no run holds it open. False when one was kept.
+bool removeOtherVersions() {
+    bool allGone = true;
     const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
     const std::wstring user = currentUserSid();
     FoundEntries entries(joinPath(cacheRoot, "*"));
@@ -34,17 +40,33 @@ void removeOtherVersions() {
         ScopedHandle directory(openOwnedDirectory(path));
         if (!directory.valid() || !isOwnPrivateFolder(directory.get(), user, path)) continue;
         ScopedHandle lock(openHeldLock(directory.get(), kCacheLockName));
-        if (!lock.valid()) continue;  // in use, or not made by the launcher
+        if (!lock.valid()) {  // in use, or not made by the launcher
+            allGone = false;
+            continue;
+        }
         logLine(L"old cache %S", path.c_str());
-        removeOwnedDirectory(path, directory, lock, kCacheLockName);
+        if (!removeOwnedDirectory(path, directory, lock, kCacheLockName)) allGone = false;
     }
+    return allGone;
+}
+
+uint64_t ticks(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
+
+// What the lock file records for a root written at rootTime: one tick (100 ns)
+// later, a time no file gets by being made or written, since the clock moves
+// in far coarser steps; a new lock file often has the root's own time.
+FILETIME sweptMark(const FILETIME& rootTime) {
+    const uint64_t mark = ticks(rootTime) + 1;
+    return FILETIME{DWORD(mark), DWORD(mark >> 32)};
 }
 
 // The cache root as the launcher made it: a folder, not a link, owned by
 // the user and private to them. Anything else may be someone else's.
 bool cacheRootUsable(const std::string& cacheRoot, const std::wstring& user) {
     ScopedHandle root(openOwnedDirectory(cacheRoot));
-    return root.valid() && isOwnPrivateFolder(root.get(), user, cacheRoot);
+    if (!root.valid() || !isOwnPrivateFolder(root.get(), user, cacheRoot)) return false;
+    if (!GetFileTime(root.get(), nullptr, nullptr, &rootWritten)) rootWritten = FILETIME{};
+    return true;
 }
 
 }  // namespace
@@ -82,7 +104,7 @@ bool openExtractionCache() {
     }
     if (folderHandle.valid() && !isOwnPrivateFolder(folderHandle.get(), user, folder)) folderHandle.reset();
     if (folderHandle.valid()) {
-        folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ,
+        folderLock.reset(CreateFileW(longPathFormW(joinPath(folder, kCacheLockName)).c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
                                      FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     }
     if (!folderLock.valid()) {
@@ -120,8 +142,23 @@ bool commitCachedFile(const std::string& part, const std::string& path) {
 
 void closeExtractionCache(int written, int files) {
     logLine(L"cache used: %d of %d written", written, files);
-    // Also at later starts: a folder that was in use when this version came stays only until then.
-    removeOtherVersions();
+    // Also at later starts until a sweep leaves no other version: a folder
+    // that was in use when this version came stays only until then.
+    FILETIME swept = {};
+    if (written == 0 && ticks(rootWritten) != 0 && GetFileTime(folderLock.get(), nullptr, nullptr, &swept) &&
+        ticks(swept) == ticks(sweptMark(rootWritten))) {
+        logLine(L"no other version since the last sweep");
+        return;
+    }
+    if (!removeOtherVersions()) return;
+    // After the removals: the root as this sweep left it.
+    const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
+    ScopedHandle root(openOwnedDirectory(cacheRoot));
+    FILETIME now = {};
+    if (root.valid() && GetFileTime(root.get(), nullptr, nullptr, &now)) {
+        const FILETIME mark = sweptMark(now);
+        SetFileTime(folderLock.get(), nullptr, nullptr, &mark);
+    }
 }
 
 void abandonExtractionCache() {
