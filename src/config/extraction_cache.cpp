@@ -20,11 +20,10 @@ std::string folderName;
 // uses it, and its lock file cannot be taken.
 ScopedHandle folderHandle;
 ScopedHandle folderLock;
-// The cache root's last-write time at this start. It changes whenever a
-// folder is made or removed in the root; the lock file's last-write time
-// keeps the value a sweep that left no other version found, so a start that
-// finds the root as that sweep left it has nothing to sweep.
-FILETIME rootWritten = {};
+// The lock file's last-write time once a sweep of this version left no other
+// version: a time no file gets by being made, so later starts that find the
+// folder complete need not list the cache root.
+constexpr uint64_t kSweptStamp = kCachedFileStamp + 1;
 
 // The folders of other versions of this application, each only when this
 // user's launcher made it and no run holds it open. False when one was kept.
@@ -50,23 +49,11 @@ bool removeOtherVersions() {
     return allGone;
 }
 
-uint64_t ticks(const FILETIME& time) { return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
-
-// What the lock file records for a root written at rootTime: one tick (100 ns)
-// later, a time no file gets by being made or written, since the clock moves
-// in far coarser steps; a new lock file often has the root's own time.
-FILETIME sweptMark(const FILETIME& rootTime) {
-    const uint64_t mark = ticks(rootTime) + 1;
-    return FILETIME{DWORD(mark), DWORD(mark >> 32)};
-}
-
 // The cache root as the launcher made it: a folder, not a link, owned by
 // the user and private to them. Anything else may be someone else's.
 bool cacheRootUsable(const std::string& cacheRoot, const std::wstring& user) {
     ScopedHandle root(openOwnedDirectory(cacheRoot));
-    if (!root.valid() || !isOwnPrivateFolder(root.get(), user, cacheRoot)) return false;
-    if (!GetFileTime(root.get(), nullptr, nullptr, &rootWritten)) rootWritten = FILETIME{};
-    return true;
+    return root.valid() && isOwnPrivateFolder(root.get(), user, cacheRoot);
 }
 
 }  // namespace
@@ -142,22 +129,19 @@ bool commitCachedFile(const std::string& part, const std::string& path) {
 
 void closeExtractionCache(int written, int files) {
     logLine(L"cache used: %d of %d written", written, files);
-    // Also at later starts until a sweep leaves no other version: a folder
+    // Old versions come only with a new folder, whose first start sweeps.
+    // Later starts sweep too until one leaves no other version: a folder
     // that was in use when this version came stays only until then.
-    FILETIME swept = {};
-    if (written == 0 && ticks(rootWritten) != 0 && GetFileTime(folderLock.get(), nullptr, nullptr, &swept) &&
-        ticks(swept) == ticks(sweptMark(rootWritten))) {
-        logLine(L"no other version since the last sweep");
+    FILETIME lockWritten = {};
+    const bool swept = GetFileTime(folderLock.get(), nullptr, nullptr, &lockWritten) &&
+                       ((uint64_t(lockWritten.dwHighDateTime) << 32) | lockWritten.dwLowDateTime) == kSweptStamp;
+    if (written == 0 && swept) {
+        logLine(L"old versions swept before");
         return;
     }
-    if (!removeOtherVersions()) return;
-    // After the removals: the root as this sweep left it.
-    const std::string cacheRoot = launcherTempDir.substr(0, launcherTempDir.size() - folderName.size() - 1);
-    ScopedHandle root(openOwnedDirectory(cacheRoot));
-    FILETIME now = {};
-    if (root.valid() && GetFileTime(root.get(), nullptr, nullptr, &now)) {
-        const FILETIME mark = sweptMark(now);
-        SetFileTime(folderLock.get(), nullptr, nullptr, &mark);
+    if (removeOtherVersions() && !swept) {
+        const FILETIME stamp = {DWORD(kSweptStamp), DWORD(kSweptStamp >> 32)};
+        SetFileTime(folderLock.get(), nullptr, nullptr, &stamp);
     }
 }
 

@@ -806,16 +806,15 @@ TEST(ExtractionCache, ANewVersionReplacesTheOldFolder) {
     EXPECT_GE(find(lines, "old cache " + narrow(oldFolder)), 0) << newer.logText(2);
     EXPECT_GE(find(lines, "removed " + narrow(oldFolder)), 0) << newer.logText(2);
 
-    // That sweep left no other version: the next start finds the cache root
-    // as it left it and lists nothing.
+    // That sweep left no other version: the next start lists nothing.
     r = newer.run(L"", cacheOptions(older));
     EXPECT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_GE(find(newer.logLines(3), "no other version since the last sweep"), 0) << newer.logText(3);
+    EXPECT_GE(find(newer.logLines(3), "old versions swept before"), 0) << newer.logText(3);
 }
 
-// A later start that wrote nothing still sweeps once another version's
-// folder came after its last sweep.
-TEST(ExtractionCache, AFolderThatCameSinceTheLastSweepIsSwept) {
+// A start that has to write a file again sweeps, even after a sweep that
+// left no other version; one that finds its folder complete does not.
+TEST(ExtractionCache, AStartThatWritesSweepsAgain) {
     InstallDir older, newer;
     useCache(older, 1);
     useCache(newer, 5);
@@ -823,8 +822,6 @@ TEST(ExtractionCache, AFolderThatCameSinceTheLastSweepIsSwept) {
     ASSERT_TRUE(newer.pack());
     const std::wstring oldFolder = cacheFolder(older, older), newFolder = cacheFolder(older, newer);
     ASSERT_EQ(older.run(L"", cacheOptions(older)).exitCode, 0u);
-    ASSERT_EQ(older.run(L"", cacheOptions(older)).exitCode, 0u);
-    EXPECT_GE(find(older.logLines(2), "no other version since the last sweep"), 0) << older.logText(2);
 
     // The newer version comes while the older one runs, so its folder stays.
     ProcessResult held = older.runHeld(L"", cacheOptions(older), [&](RunningProcess&) {
@@ -832,14 +829,20 @@ TEST(ExtractionCache, AFolderThatCameSinceTheLastSweepIsSwept) {
         EXPECT_EQ(r.exitCode, 0u) << r.err;
     });
     EXPECT_EQ(held.exitCode, 0u) << held.err;
+    EXPECT_GE(find(older.logLines(2), "old versions swept before"), 0) << older.logText(2);
     ASSERT_TRUE(cacheHolds(oldFolder, 1));
     ASSERT_TRUE(cacheHolds(newFolder, 5));
 
     ProcessResult r = older.run(L"", cacheOptions(older));
     EXPECT_EQ(r.exitCode, 0u) << r.err;
+    EXPECT_GE(find(older.logLines(3), "old versions swept before"), 0) << older.logText(3);
+    EXPECT_TRUE(cacheHolds(newFolder, 5));
+
+    ASSERT_TRUE(DeleteFileW((oldFolder + L"\\app.jar").c_str()));
+    r = older.run(L"", cacheOptions(older));
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
     const std::vector<std::string> lines = older.logLines(4);
-    EXPECT_GE(find(lines, "cache used: 0 of 2 written"), 0) << older.logText(4);
-    EXPECT_LT(find(lines, "no other version since the last sweep"), 0) << older.logText(4);
+    EXPECT_GE(find(lines, "cache used: 1 of 2 written"), 0) << older.logText(4);
     EXPECT_GE(find(lines, "old cache " + narrow(newFolder)), 0) << older.logText(4);
     EXPECT_EQ(GetFileAttributesW(newFolder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
