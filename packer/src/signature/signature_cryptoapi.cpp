@@ -7,45 +7,17 @@
 #include <memory>
 
 #include "plmpack/io.h"
+#include "signature/cryptoapi_owners.h"
 #include "signature/signature.h"
 
 namespace plmpack::detail {
 
 namespace {
 
+using namespace cryptoapi;
+
 // SpcIndirectDataContent: what an Authenticode signature signs.
 constexpr char indirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
-constexpr DWORD encodings = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-
-struct MessageCloser {
-    void operator()(void* m) const { CryptMsgClose(m); }
-};
-struct StoreCloser {
-    void operator()(void* s) const { CertCloseStore(s, 0); }
-};
-struct CertificateFreer {
-    void operator()(const CERT_CONTEXT* c) const { CertFreeCertificateContext(c); }
-};
-struct LocalFreer {
-    void operator()(void* p) const { LocalFree(p); }
-};
-using Message = std::unique_ptr<void, MessageCloser>;
-using Store = std::unique_ptr<void, StoreCloser>;
-using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
-
-class Provider {
-public:
-    Provider() { CryptAcquireContextW(&handle_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT); }
-    ~Provider() {
-        if (handle_) CryptReleaseContext(handle_, 0);
-    }
-    Provider(const Provider&) = delete;
-    Provider& operator=(const Provider&) = delete;
-    HCRYPTPROV get() const { return handle_; }
-
-private:
-    HCRYPTPROV handle_ = 0;
-};
 
 class Hash {
 public:
@@ -199,7 +171,8 @@ bool digestRanges(const DigestAlgorithm& algorithm, const std::vector<uint8_t>& 
     ALG_ID id = 0;
     for (const HashAlgorithm& a : hashAlgorithms)
         if (std::string(a.oid) == algorithm.oid) id = a.id;
-    const Provider provider;
+    Provider provider;
+    provider.acquireVerifyContext();
     const Hash hash(provider.get(), id);
     bool ok = id != 0 && hash.get() != 0;
     for (const ByteRange& r : ranges) {

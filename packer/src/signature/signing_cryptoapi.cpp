@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "plmpack/io.h"
+#include "signature/cryptoapi_owners.h"
 #include "signature/signature.h"
 #include "signature/signing.h"
 
@@ -15,34 +16,7 @@ namespace plmpack::detail {
 
 namespace {
 
-constexpr DWORD encodings = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-
-struct StoreCloser {
-    void operator()(void* s) const { CertCloseStore(s, 0); }
-};
-struct CertificateFreer {
-    void operator()(const CERT_CONTEXT* c) const { CertFreeCertificateContext(c); }
-};
-struct LocalFreer {
-    void operator()(void* p) const { LocalFree(p); }
-};
-using Store = std::unique_ptr<void, StoreCloser>;
-using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
-
-class Provider {
-public:
-    explicit Provider(HCRYPTPROV handle = 0) : handle_(handle) {}
-    ~Provider() {
-        if (handle_) CryptReleaseContext(handle_, 0);
-    }
-    Provider(const Provider&) = delete;
-    Provider& operator=(const Provider&) = delete;
-    HCRYPTPROV get() const { return handle_; }
-    HCRYPTPROV* put() { return &handle_; }
-
-private:
-    HCRYPTPROV handle_ = 0;
-};
+using namespace cryptoapi;
 
 class KeyHandle {
 public:
@@ -93,7 +67,7 @@ public:
         if (privateBlob.size() >= sizeof(BLOBHEADER))
             spec_ = reinterpret_cast<const BLOBHEADER*>(privateBlob.data())->aiKeyAlg == CALG_RSA_SIGN ? AT_SIGNATURE
                                                                                                      : AT_KEYEXCHANGE;
-        if (!CryptAcquireContextW(provider_.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ||
+        if (!provider_.acquireVerifyContext() ||
             !CryptImportKey(provider_.get(), privateBlob.data(), static_cast<DWORD>(privateBlob.size()), 0, 0,
                             key_.put())) {
             error = "the key cannot be read (" + systemError(GetLastError()) + ")";
