@@ -1,6 +1,5 @@
 // plmpack command line: build a launcher from a TOML file and a stub, print
 // what a built launcher carries, check that it is complete, or sign it.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@
 #include <shellapi.h>
 #endif
 
+#include "block/structured_values.h"
 #include "cli/signing_options.h"
 #include "plmpack/build.h"
 #include "plmpack/examine.h"
@@ -41,22 +41,6 @@ std::string thumbprintText(const std::string& text) {
     return out.size() == 64 ? out : "";
 }
 
-// Edits (insert, delete, replace) from a to b: how far a mistyped command is from a real one.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 bool isCommand(const CLI::App& app, const std::string& word) {
     for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
         if (command->check_name(word)) return true;
@@ -66,19 +50,15 @@ bool isCommand(const CLI::App& app, const std::string& word) {
 // A first word that names no command: CLI11 would only say a subcommand is
 // required. Name the nearest command, if one is a slip away, and list them.
 int unknownCommand(const CLI::App& app, const std::string& word) {
-    std::string nearest, list;
-    size_t best = word.size();
+    std::vector<std::string> names;
+    std::string list;
     for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-        const std::string& name = command->get_name();
-        const size_t d = editDistance(word, name);
-        if (d < best) {
-            best = d;
-            nearest = name;
-        }
-        list += "\n  " + name + "  " + command->get_description().substr(0, command->get_description().find('\n'));
+        names.push_back(command->get_name());
+        list += "\n  " + names.back() + "  " + command->get_description().substr(0, command->get_description().find('\n'));
     }
     std::string message = "unknown command '" + word + "'";
-    if (!nearest.empty() && best <= std::max<size_t>(2, nearest.size() / 3)) message += "; did you mean '" + nearest + "'?";
+    const std::string nearest = plmpack::detail::nearestName(word, names);
+    if (!nearest.empty()) message += "; did you mean '" + nearest + "'?";
     return fail(message + "\ncommands:" + list);
 }
 
