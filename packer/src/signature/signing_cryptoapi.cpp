@@ -65,7 +65,7 @@ class CryptoApiKey : public SigningKey {
 public:
     bool import(const std::vector<uint8_t>& privateBlob, std::string& error) {
         if (privateBlob.size() >= sizeof(BLOBHEADER))
-            spec_ = reinterpret_cast<const BLOBHEADER*>(privateBlob.data())->aiKeyAlg == CALG_RSA_SIGN ? AT_SIGNATURE
+            keyKind_ = reinterpret_cast<const BLOBHEADER*>(privateBlob.data())->aiKeyAlg == CALG_RSA_SIGN ? AT_SIGNATURE
                                                                                                      : AT_KEYEXCHANGE;
         if (!provider_.acquireVerifyContext() ||
             !CryptImportKey(provider_.get(), privateBlob.data(), static_cast<DWORD>(privateBlob.size()), 0, 0,
@@ -90,9 +90,9 @@ public:
         const Hash hash(provider_.get());
         DWORD size = 0;
         bool ok = hash.get() && CryptHashData(hash.get(), data.data(), static_cast<DWORD>(data.size()), 0) &&
-                  CryptSignHashW(hash.get(), spec_, nullptr, 0, nullptr, &size);
+                  CryptSignHashW(hash.get(), keyKind_, nullptr, 0, nullptr, &size);
         out.resize(size);
-        ok = ok && CryptSignHashW(hash.get(), spec_, nullptr, 0, out.data(), &size);
+        ok = ok && CryptSignHashW(hash.get(), keyKind_, nullptr, 0, out.data(), &size);
         if (!ok) {
             error = "the key cannot sign (" + systemError(GetLastError()) + ")";
             return false;
@@ -108,7 +108,7 @@ public:
 private:
     Provider provider_;
     KeyHandle key_;
-    DWORD spec_ = AT_KEYEXCHANGE;
+    DWORD keyKind_ = AT_KEYEXCHANGE;
 };
 
 std::time_t timeOf(const FILETIME& t) {
@@ -182,9 +182,9 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
         return nullptr;
     }
     HCRYPTPROV_OR_NCRYPT_KEY_HANDLE handle = 0;
-    DWORD spec = 0;
+    DWORD keyKind = 0;
     BOOL mustFree = FALSE;
-    if (!CryptAcquireCertificatePrivateKey(signer.get(), CRYPT_ACQUIRE_SILENT_FLAG, nullptr, &handle, &spec,
+    if (!CryptAcquireCertificatePrivateKey(signer.get(), CRYPT_ACQUIRE_SILENT_FLAG, nullptr, &handle, &keyKind,
                                            &mustFree)) {
         // A key that was not persisted is held in the certificate's key
         // context, which not every system's acquire call looks at.
@@ -192,10 +192,10 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
         DWORD size = sizeof context;
         if (CertGetCertificateContextProperty(signer.get(), CERT_KEY_CONTEXT_PROP_ID, &context, &size)) {
             handle = context.hCryptProv;
-            spec = context.dwKeySpec;
+            keyKind = context.dwKeySpec;
         }
     }
-    if (!handle || spec == CERT_NCRYPT_KEY_SPEC) {
+    if (!handle || keyKind == CERT_NCRYPT_KEY_SPEC) {
         error = "the key in '" + c.pkcs12Path + "' cannot be used (" + systemError(GetLastError()) +
                 "): the Windows packer signs with RSA keys";
         return nullptr;
@@ -204,8 +204,8 @@ std::unique_ptr<SigningKey> readPkcs12(const SigningCredentials& c, std::string&
     KeyHandle sourceKey;
     std::vector<uint8_t> privateBlob;
     bool exported = false;
-    for (DWORD s2 : {spec, DWORD(AT_KEYEXCHANGE), DWORD(AT_SIGNATURE)})
-        exported = exported || (CryptGetUserKey(handle, s2, sourceKey.put()) &&
+    for (DWORD kind : {keyKind, DWORD(AT_KEYEXCHANGE), DWORD(AT_SIGNATURE)})
+        exported = exported || (CryptGetUserKey(handle, kind, sourceKey.put()) &&
                                 exportKey(sourceKey.get(), PRIVATEKEYBLOB, privateBlob));
     // The imported key's container, where the system kept one.
     std::vector<uint8_t> info;

@@ -5,7 +5,6 @@ import org.gradle.api.Plugin;
 import org.gradle.api.Project;
 import org.gradle.api.Task;
 import org.gradle.api.plugins.JavaPlugin;
-import org.gradle.api.specs.Spec;
 
 /**
  * {@code apply plugin: 'io.pluma.exe'}: the extension {@code pluma { … }} and
@@ -26,31 +25,17 @@ public class PlumaPlugin implements Plugin<Project> {
         task.setSettings(settings);
         task.setJar(jar.getOutputs().getFiles());
         task.setClasspath(project.getConfigurations().getByName("runtimeClasspath"));
-        task.onlyIf(new NotSkipped(settings));
         // The build script sets the version and the settings after the plugin
         // is applied; the task copies what it needs here, so that it touches
         // no Project while it runs.
         project.afterEvaluate(p -> {
             settings.fillDefaults(p.getName(), p.getBuildDir());
+            // pluma { skip = true } is read once the script has run: the task is then SKIPPED.
+            if (settings.isSkip()) task.setEnabled(false);
             Object skip = p.hasProperty(SignRequest.SKIP_PROPERTY) ? p.property(SignRequest.SKIP_PROPERTY)
                     : System.getProperty(SignRequest.SKIP_PROPERTY);
             settings.setSignSkip(skip != null && Boolean.parseBoolean(skip.toString()));
             task.setProjectFacts(p.getGroup().toString(), p.getName(), p.getVersion().toString(), p.getDescription());
         });
-    }
-
-    // A class rather than a lambda: Gradle's configuration cache stores a
-    // plain object field by field, a lambda only when it is serializable.
-    private static final class NotSkipped implements Spec<Task> {
-        private final PlumaExtension settings;
-
-        NotSkipped(PlumaExtension settings) {
-            this.settings = settings;
-        }
-
-        @Override
-        public boolean isSatisfiedBy(Task task) {
-            return !settings.isSkip();
-        }
     }
 }
